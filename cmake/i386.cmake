@@ -1,0 +1,16 @@
+# 32-bit x86 Linux, built on an x86_64 host with the multilib compiler.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+# GoogleTest's build enables C as well.
+find_program(CMAKE_C_COMPILER NAMES gcc-12 gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES g++-12 g++ REQUIRED)
+set(CMAKE_C_FLAGS_INIT -m32)
+set(CMAKE_CXX_FLAGS_INIT -m32)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+
+# Runs after the compiler is found and before CMake tests it, whose failure
+# would bury a missing 32-bit libc in a page of log.
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/i386-probe.cmake)

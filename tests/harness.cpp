@@ -1,0 +1,310 @@
+#include "harness.hpp"
+
+#include "built.hpp"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/mman.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+std::string setting(const char *name, const char *fallback)
+{
+	const char *const value = getenv(name);
+	return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+const std::string &executable()
+{
+	static const std::string path = setting("PRINT_AUXV", built::executable);
+	return path;
+}
+
+const std::string &shim()
+{
+	static const std::string path = setting("PRINT_AUXV_SHIM", built::shim);
+	return path;
+}
+
+const std::vector<std::string> &emulator()
+{
+	static const std::vector<std::string> command = [] {
+		std::vector<std::string> words;
+		if (const char *const value = getenv("PRINT_AUXV_EMULATOR")) {
+			std::istringstream in(value);
+			for (std::string word; in >> word;)
+				words.push_back(word);
+		} else {
+			for (const char *const *w = built::emulator; *w != nullptr; w++)
+				words.emplace_back(*w);
+		}
+		return words;
+	}();
+	return command;
+}
+
+[[noreturn]] void fail(const std::string &what)
+{
+	throw std::runtime_error(what + ": " + strerror(errno));
+}
+
+std::string drain(int fd)
+{
+	std::string text;
+	char buf[4096];
+	for (;;) {
+		const ssize_t n = read(fd, buf, sizeof buf);
+		if (n > 0)
+			text.append(buf, static_cast<size_t>(n));
+		else if (n == 0 || errno != EINTR)
+			break;  // EOF, or EIO once a terminal's last slave is closed
+	}
+	return text;
+}
+
+std::string contents(int fd)
+{
+	lseek(fd, 0, SEEK_SET);
+	return drain(fd);
+}
+
+int capture(const char *name)
+{
+	const int fd = memfd_create(name, MFD_CLOEXEC);
+	if (fd < 0)
+		fail("memfd_create");
+	return fd;
+}
+
+std::vector<char *> pointers(std::vector<std::string> &strings)
+{
+	std::vector<char *> ptrs;
+	for (std::string &s : strings)
+		ptrs.push_back(s.data());
+	ptrs.push_back(nullptr);
+	return ptrs;
+}
+
+std::uint64_t word_at(const std::string &image, size_t at)
+{
+	const Layout &l = layout();
+	std::uint64_t w = 0;
+	for (unsigned i = 0; i < l.word; i++) {
+		const unsigned byte = static_cast<unsigned char>(image[at + (l.big_endian ? i : l.word - 1 - i)]);
+		w = w << 8 | byte;
+	}
+	return w;
+}
+
+} // namespace
+
+const Layout &layout()
+{
+	static const Layout l = [] {
+		std::ifstream in(executable(), std::ios::binary);
+		char ident[16] = {};
+		if (!in.read(ident, sizeof ident) || memcmp(ident, "\177ELF", 4) != 0)
+			throw std::runtime_error(executable() + ": not an ELF file");
+		return Layout{ident[4] == 2 ? 8u : 4u, ident[5] == 2};
+	}();
+	return l;
+}
+
+bool emulated()
+{
+	return !emulator().empty();
+}
+
+Outcome run(const Launch &launch)
+{
+	const bool made_up = !launch.vector.empty();
+
+	std::vector<std::string> argv = emulator();
+	if (made_up && emulated())
+		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + shim()});
+	argv.push_back(executable());
+	argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+
+	std::vector<std::string> env = launch.env;
+	if (made_up) {
+		std::string words;
+		for (const std::uint64_t w : launch.vector)
+			words += (words.empty() ? "" : " ") + std::to_string(w);
+		env.push_back("AUXV_SHIM_WORDS=" + words);
+		env.push_back("AUXV_SHIM_ENVC=" + std::to_string(launch.envc));
+		if (!emulated())
+			env.push_back("LD_PRELOAD=" + shim());
+	}
+
+	// [0] is what the child writes standard output to, [1] standard error;
+	// `shared` is the parent's end of a pipe or terminal both lead to.
+	int fds[2] = {-1, -1};
+	int shared = -1;
+	switch (launch.wiring) {
+	case Wiring::Apart:
+		fds[0] = capture("stdout");
+		fds[1] = capture("stderr");
+		break;
+	case Wiring::StdoutClosed:
+		fds[1] = capture("stderr");
+		break;
+	case Wiring::OnePipe: {
+		int p[2];
+		if (pipe2(p, O_CLOEXEC) != 0)
+			fail("pipe2");
+		shared = p[0];
+		fds[0] = fds[1] = p[1];
+		break;
+	}
+	case Wiring::Terminal: {
+		shared = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (shared < 0 || grantpt(shared) != 0 || unlockpt(shared) != 0)
+			fail("posix_openpt");
+		const int slave = open(ptsname(shared), O_RDWR | O_NOCTTY | O_CLOEXEC);
+		termios raw;
+		if (slave < 0 || tcgetattr(slave, &raw) != 0)
+			fail("open pty slave");
+		cfmakeraw(&raw);  // no \n to \r\n: the bytes arrive as written
+		tcsetattr(slave, TCSANOW, &raw);
+		fds[0] = fds[1] = slave;
+		break;
+	}
+	}
+
+	std::vector<char *> cargv = pointers(argv);
+	std::vector<char *> cenv = pointers(env);
+	const pid_t pid = fork();
+	if (pid < 0)
+		fail("fork");
+	if (pid == 0) {
+		if (fds[0] >= 0)
+			dup2(fds[0], 1);
+		else
+			close(1);
+		dup2(fds[1], 2);
+		if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+			_exit(126);
+		if (launch.trace)
+			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+		execvpe(cargv[0], cargv.data(), cenv.data());
+		_exit(127);
+	}
+
+	Outcome o;
+	int status;
+	if (launch.trace) {
+		// The exec stops a traced child before its first instruction.
+		if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP)
+			throw std::runtime_error("traced child did not stop at its exec");
+		std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+		o.kernel.assign(std::istreambuf_iterator<char>(auxv), {});
+		ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+	}
+
+	if (shared >= 0) {
+		close(fds[0]);
+		o.out = drain(shared);
+		close(shared);
+	}
+	if (waitpid(pid, &status, 0) != pid)
+		fail("waitpid");
+	o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+	if (launch.wiring == Wiring::Apart || launch.wiring == Wiring::StdoutClosed) {
+		if (fds[0] >= 0) {
+			o.out = contents(fds[0]);
+			close(fds[0]);
+		}
+		o.err = contents(fds[1]);
+		close(fds[1]);
+	}
+	return o;
+}
+
+std::string image(const Words &words)
+{
+	const Layout &l = layout();
+	std::string bytes;
+	for (const std::uint64_t w : words)
+		for (unsigned i = 0; i < l.word; i++) {
+			const unsigned shift = 8 * (l.big_endian ? l.word - 1 - i : i);
+			bytes += static_cast<char>(w >> shift & 0xff);
+		}
+	return bytes;
+}
+
+Words entries(const std::string &image)
+{
+	const unsigned w = layout().word;
+	Words words;
+	for (size_t at = 0; at + 2 * w <= image.size() && word_at(image, at) != 0; at += 2 * w) {
+		words.push_back(word_at(image, at));
+		words.push_back(word_at(image, at + w));
+	}
+	return words;
+}
+
+std::string listing(const Words &words)
+{
+	std::string text;
+	for (size_t i = 0; i + 1 < words.size() && words[i] != 0; i += 2)
+		text += std::to_string(words[i]) + " " + std::to_string(words[i + 1]) + "\n";
+	return text;
+}
+
+std::string dump(const std::string &image)
+{
+	const unsigned entry = 2 * layout().word;
+	std::string text;
+	for (size_t at = 0; at + entry <= image.size() && word_at(image, at) != 0; at += entry) {
+		for (unsigned i = 0; i < entry; i++)
+			text += " " + std::to_string(static_cast<signed char>(image[at + i]));
+		text += "\n";
+	}
+	return text;
+}
+
+std::string slurp(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool exists(const std::string &path)
+{
+	return access(path.c_str(), F_OK) == 0;
+}
+
+void spill(const std::string &path, const std::string &text)
+{
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+TempDir::TempDir()
+{
+	std::string name = setting("TMPDIR", "/tmp") + "/print-auxv-test.XXXXXX";
+	if (mkdtemp(name.data()) == nullptr)
+		fail("mkdtemp");
+	path_ = name;
+}
+
+TempDir::~TempDir()
+{
+	nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
+	     16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace harness

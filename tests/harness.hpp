@@ -1,0 +1,75 @@
+// Runs print-auxv the way its users do and builds the listings it must print.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+using Words = std::vector<std::uint64_t>;
+
+// How the executable under test lays out a word, read from its ELF header.
+struct Layout {
+	unsigned word;  // bytes in a word
+	bool big_endian;
+};
+const Layout &layout();
+
+// Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
+bool emulated();
+
+enum class Wiring {
+	Apart,         // standard output and standard error each into its own file
+	OnePipe,       // both into one pipe
+	Terminal,      // both onto one pseudo-terminal, in raw mode
+	StdoutClosed,  // standard output closed, standard error into a file
+};
+
+struct Launch {
+	std::vector<std::string> args;  // after argv[0]
+	std::vector<std::string> env{"HOME=/", "LANG=C", "PATH=/usr/bin:/bin"};
+	Words vector;       // made-up words, end entry included; empty: the kernel's own
+	unsigned envc = 0;  // environment entries laid in front of a made-up vector
+	Wiring wiring = Wiring::Apart;
+	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
+	std::string cwd;
+};
+
+struct Outcome {
+	int status = -1;     // exit status; -1 if it did not exit
+	std::string out;     // what reached the inherited standard output (or the shared pipe or terminal)
+	std::string err;     // what reached the inherited standard error
+	std::string kernel;  // /proc/PID/auxv at the exec stop, when traced
+};
+
+Outcome run(const Launch &launch);
+
+// Words as they lie in memory in the executable's layout.
+std::string image(const Words &words);
+// The words of a vector image up to, not including, its end entry.
+Words entries(const std::string &image);
+// "%lu %lu\n" per entry before the end entry.
+std::string listing(const Words &words);
+// " %d" per byte of each entry before the end entry, then a newline.
+std::string dump(const std::string &image);
+
+std::string slurp(const std::string &path);
+bool exists(const std::string &path);
+void spill(const std::string &path, const std::string &text);
+
+// A fresh directory, removed with everything in it.
+class TempDir {
+public:
+	TempDir();
+	~TempDir();
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+	std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+	const std::string &path() const { return path_; }
+
+private:
+	std::string path_;
+};
+
+} // namespace harness

@@ -1,0 +1,95 @@
+// print-auxv on vectors laid by the start-up shim: exact bytes, traps past the end.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+using namespace harness;
+
+struct Case {
+	const char *name;
+	Words vector;  // end entry included
+};
+
+const Case vectors[] = {
+	{"EndEntryFirst", {0, 0}},
+	{"WorkedExample", {4, 32, 0, 0}},
+	{"EndEntryValueNotPrinted", {6, 4096, 0, 0xffffffff}},
+	{"SignedByteEdges", {0x7f, 0x80, 0xff, 0xe0, 0x7f80ffe0, 0xe0ff807f, 0, 0}},
+	{"AllBitsSet", {0xffffffff, 0xffffffff, 0x80808080, 0x7f7f7f7f, 0, 0}},
+	{"Typical", {33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56555034,
+	             4, 32, 5, 11, 7, 0xf7f2d000, 8, 0, 9, 0x56556060, 11, 1000, 12, 1000,
+	             13, 1000, 14, 1000, 23, 0, 25, 0xffffd3cb, 26, 2, 31, 0xffffdfe8,
+	             15, 0xffffd3db, 27, 28, 28, 32, 0, 0}},
+};
+
+class MadeUpVector : public ::testing::TestWithParam<std::tuple<Case, unsigned>> {};
+
+TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
+{
+	const auto &[c, envc] = GetParam();
+	Launch launch;
+	launch.vector = c.vector;
+	launch.envc = envc;
+
+	const Outcome o = run(launch);
+	ASSERT_EQ(o.status, 0) << o.err;
+	EXPECT_EQ(o.out, listing(c.vector));
+	EXPECT_EQ(o.err, dump(image(c.vector)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, MadeUpVector,
+	::testing::Combine(::testing::ValuesIn(vectors), ::testing::Values(0u, 1u, 40u)),
+	[](const auto &info) {
+		const unsigned envc = std::get<1>(info.param);
+		return std::string(std::get<0>(info.param).name) +
+		       (envc == 0 ? "EmptyEnvironment" : "Environment" + std::to_string(envc));
+	});
+
+// The same vectors spelled out by hand, per word layout, so that the
+// expectations above do not rest on the harness alone.
+struct Spelled {
+	Words vector;
+	const char *listing;
+	std::map<std::pair<unsigned, bool>, const char *> dump;  // by {word bytes, big endian}
+};
+
+class SpelledOut : public ::testing::TestWithParam<Spelled> {};
+
+TEST_P(SpelledOut, MatchesTheHandWrittenListingAndDump)
+{
+	const Spelled &s = GetParam();
+	const auto dump = s.dump.find({layout().word, layout().big_endian});
+	ASSERT_NE(dump, s.dump.end()) << "no spelling for this word layout";
+	Launch launch;
+	launch.vector = s.vector;
+
+	const Outcome o = run(launch);
+	ASSERT_EQ(o.status, 0) << o.err;
+	EXPECT_EQ(o.out, s.listing);
+	EXPECT_EQ(o.err, dump->second);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByHand, SpelledOut, ::testing::Values(
+	Spelled{{4, 32, 0, 0}, "4 32\n", {
+		{{4, false}, " 4 0 0 0 32 0 0 0\n"},
+		{{4, true}, " 0 0 0 4 0 0 0 32\n"},
+		{{8, false}, " 4 0 0 0 0 0 0 0 32 0 0 0 0 0 0 0\n"},
+		{{8, true}, " 0 0 0 0 0 0 0 4 0 0 0 0 0 0 0 32\n"}}},
+	Spelled{{0x7f, 0x80, 0xff, 0xe0, 0x7f80ffe0, 0xffffffff, 0, 0},
+	        "127 128\n255 224\n2139160544 4294967295\n", {
+		{{4, false}, " 127 0 0 0 -128 0 0 0\n -1 0 0 0 -32 0 0 0\n -32 -1 -128 127 -1 -1 -1 -1\n"},
+		{{4, true}, " 0 0 0 127 0 0 0 -128\n 0 0 0 -1 0 0 0 -32\n 127 -128 -1 -32 -1 -1 -1 -1\n"},
+		{{8, false}, " 127 0 0 0 0 0 0 0 -128 0 0 0 0 0 0 0\n"
+		             " -1 0 0 0 0 0 0 0 -32 0 0 0 0 0 0 0\n"
+		             " -32 -1 -128 127 0 0 0 0 -1 -1 -1 -1 0 0 0 0\n"},
+		{{8, true}, " 0 0 0 0 0 0 0 127 0 0 0 0 0 0 0 -128\n"
+		            " 0 0 0 0 0 0 0 -1 0 0 0 0 0 0 0 -32\n"
+		            " 0 0 0 0 127 -128 -1 -32 0 0 0 0 -1 -1 -1 -1\n"}}}),
+	[](const auto &info) { return std::string(info.index == 0 ? "WorkedExample" : "SignedBytes"); });
+
+} // namespace
