@@ -5,8 +5,16 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 # GoogleTest's build enables C as well.
 find_program(CMAKE_C_COMPILER NAMES gcc-12 gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES g++-12 g++ REQUIRED)
-set(CMAKE_C_FLAGS_INIT -m32)
-set(CMAKE_CXX_FLAGS_INIT -m32)
+
+# The kernel's x86 headers serve both word sizes, but only gcc-multilib links
+# them where -m32 looks, and it conflicts with Debian's cross compilers.
+set(asm_dir ${CMAKE_BINARY_DIR}/i386-include)
+if(NOT EXISTS ${asm_dir}/asm)
+	file(MAKE_DIRECTORY ${asm_dir})
+	file(CREATE_LINK /usr/include/x86_64-linux-gnu/asm ${asm_dir}/asm SYMBOLIC)
+endif()
+set(CMAKE_C_FLAGS_INIT "-m32 -idirafter ${asm_dir}")
+set(CMAKE_CXX_FLAGS_INIT "-m32 -idirafter ${asm_dir}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)

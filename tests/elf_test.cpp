@@ -1,11 +1,9 @@
 // What the executable is: its target, and what it takes from the dynamic linker.
 #include "harness.hpp"
-#include "built.hpp"
 
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -74,8 +72,7 @@ class Executable : public ::testing::Test {
 protected:
 	static void SetUpTestSuite()
 	{
-		const char *const path = getenv("PRINT_AUXV");
-		file = new std::string(slurp(path != nullptr && *path != '\0' ? path : built::executable));
+		file = new std::string(slurp(executable()));
 	}
 	static void TearDownTestSuite() { delete file; }
 

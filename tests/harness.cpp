@@ -27,12 +27,6 @@ std::string setting(const char *name, const char *fallback)
 	return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-const std::string &executable()
-{
-	static const std::string path = setting("PRINT_AUXV", built::executable);
-	return path;
-}
-
 const std::string &shim()
 {
 	static const std::string path = setting("PRINT_AUXV_SHIM", built::shim);
@@ -100,16 +94,16 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
 
 std::uint64_t word_at(const std::string &image, size_t at)
 {
-	const Layout &l = layout();
-	std::uint64_t w = 0;
-	for (unsigned i = 0; i < l.word; i++) {
-		const unsigned byte = static_cast<unsigned char>(image[at + (l.big_endian ? i : l.word - 1 - i)]);
-		w = w << 8 | byte;
-	}
-	return w;
+	return field(image, at, layout().word);
 }
 
 } // namespace
+
+const std::string &executable()
+{
+	static const std::string path = setting("PRINT_AUXV", built::executable);
+	return path;
+}
 
 const Layout &layout()
 {
@@ -275,6 +269,33 @@ std::string dump(const std::string &image)
 		text += "\n";
 	}
 	return text;
+}
+
+Words parse_listing(const std::string &text)
+{
+	Words words;
+	std::istringstream in(text);
+	for (std::uint64_t w; in >> w;)
+		words.push_back(w);
+	return words;
+}
+
+std::string parse_dump(const std::string &text)
+{
+	std::string bytes;
+	std::istringstream in(text);
+	for (int b; in >> b;)
+		bytes += static_cast<char>(b);
+	return bytes;
+}
+
+std::uint64_t field(const std::string &bytes, size_t at, unsigned size)
+{
+	const bool big = layout().big_endian;
+	std::uint64_t v = 0;
+	for (unsigned i = 0; i < size; i++)
+		v = v << 8 | static_cast<unsigned char>(bytes.at(at + (big ? i : size - 1 - i)));
+	return v;
 }
 
 std::string slurp(const std::string &path)

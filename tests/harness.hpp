@@ -15,6 +15,8 @@ struct Layout {
 	bool big_endian;
 };
 const Layout &layout();
+// The path of the executable under test.
+const std::string &executable();
 
 // Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
 bool emulated();
@@ -53,6 +55,11 @@ Words entries(const std::string &image);
 std::string listing(const Words &words);
 // " %d" per byte of each entry before the end entry, then a newline.
 std::string dump(const std::string &image);
+// The reverse of listing() and dump(), for output whose vector is unknown.
+Words parse_listing(const std::string &text);
+std::string parse_dump(const std::string &text);
+// An unsigned field of `size` bytes at `at`, in the executable's byte order.
+std::uint64_t field(const std::string &bytes, size_t at, unsigned size);
 
 std::string slurp(const std::string &path);
 bool exists(const std::string &path);

@@ -1,0 +1,78 @@
+// What holds of any run, emulated or not: both listings tell of one vector,
+// in the executable's own word size and byte order, and it is a sane one.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace harness;
+
+struct Case {
+	const char *name;
+	bool into_files;
+	bool empty_env;
+};
+
+class OwnVector : public ::testing::TestWithParam<Case> {
+protected:
+	void SetUp() override
+	{
+		const Case &c = GetParam();
+		Launch launch;
+		if (c.into_files)
+			launch.args = {tmp / "out", tmp / "err"};
+		if (c.empty_env)
+			launch.env.clear();
+		const Outcome o = run(launch);
+		ASSERT_EQ(o.status, 0) << o.err;
+		out = c.into_files ? slurp(tmp / "out") : o.out;
+		err = c.into_files ? slurp(tmp / "err") : o.err;
+		vector = parse_listing(out);
+	}
+
+	std::uint64_t value_of(std::uint64_t type) const
+	{
+		for (size_t i = 0; i + 1 < vector.size(); i += 2)
+			if (vector[i] == type)
+				return vector[i + 1];
+		ADD_FAILURE() << "no entry of type " << type;
+		return 0;
+	}
+
+	TempDir tmp;
+	std::string out, err;
+	Words vector;
+};
+
+TEST_P(OwnVector, DumpHoldsTheListedEntriesByteForByte)
+{
+	ASSERT_FALSE(vector.empty());
+	// Printing what was parsed gives the text back: no stray spaces, signs or lines.
+	ASSERT_EQ(listing(vector), out);
+	const std::string bytes = parse_dump(err);
+	ASSERT_EQ(dump(bytes), err);
+	EXPECT_EQ(bytes, image(vector));
+}
+
+TEST_P(OwnVector, ProgramHeaderEntriesDescribeTheExecutable)
+{
+	const std::string elf = slurp(executable());
+	const bool wide = layout().word == 8;
+	EXPECT_EQ(value_of(4), field(elf, wide ? 54 : 42, 2));  // AT_PHENT: e_phentsize
+	EXPECT_EQ(value_of(5), field(elf, wide ? 56 : 44, 2));  // AT_PHNUM: e_phnum
+}
+
+TEST_P(OwnVector, PageSizeIsAPowerOfTwo)
+{
+	const std::uint64_t page = value_of(6);  // AT_PAGESZ
+	EXPECT_GE(page, 4096u);
+	EXPECT_EQ(page & (page - 1), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, OwnVector,
+	::testing::Values(Case{"Inherited", false, false}, Case{"IntoFiles", true, false},
+	                  Case{"EmptyEnvironment", false, true}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
