@@ -1,4 +1,5 @@
 # 32-bit x86 Linux, built on an x86_64 host with the multilib compiler.
+# Debian packages: g++-12-multilib
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

@@ -108,7 +108,7 @@ TEST_F(Executable, CallsOnlyTheStandardStreamFunctionsItNeeds)
 {
 	const std::set<std::string> wanted{"freopen64", "printf", "fprintf", "fputc", "fflush", "ferror"};
 	// What start-up, exit and the two stream objects bring in on their own.
-	const std::set<std::string> runtime{"__libc_start_main", "__cxa_finalize", "__gmon_start__",
+	const std::set<std::string> runtime{"__libc_start_main", "abort", "__cxa_finalize", "__gmon_start__",
 	                                    "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",
 	                                    "stdout", "stderr"};
 	const Linkage l = linkage();

@@ -95,7 +95,28 @@ int trapped_main(int argc, char **argv, char **envp)
 
 } // namespace
 
-// glibc's start-up entry on i386 and x86_64: main comes first, the rest is passed on.
+// glibc's start-up entry, whose arguments differ by target (read off each
+// target's crt1.o): most pass main first and the rest on; 32-bit PowerPC
+// passes a table that holds main.
+#if defined(__powerpc__) && !defined(__powerpc64__)
+struct StartupInfo {
+	void *sda_base;
+	Main main;
+	// init and fini follow; they are passed on as they are.
+};
+
+extern "C" int __libc_start_main(int argc, char **argv, char **envp, void *auxv,
+                                 void (*rtld_fini)(), StartupInfo *info, char **stack)
+{
+	using Start = int (*)(int, char **, char **, void *, void (*)(), StartupInfo *, char **);
+	const auto next = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "__libc_start_main"));
+	if (next == nullptr)
+		die("no __libc_start_main to pass on to");
+	real_main = info->main;
+	info->main = trapped_main;
+	return next(argc, argv, envp, auxv, rtld_fini, info, stack);
+}
+#else
 extern "C" int __libc_start_main(Main main, int argc, char **argv, void (*init)(),
                                  void (*fini)(), void (*rtld_fini)(), void *stack_end)
 {
@@ -106,3 +127,4 @@ extern "C" int __libc_start_main(Main main, int argc, char **argv, void (*init)(
 	real_main = main;
 	return next(trapped_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
+#endif

@@ -1,0 +1,6 @@
+# 64-bit ARM Linux, run under qemu-user.
+# Debian packages: g++-aarch64-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(PRINT_AUXV_TRIPLET aarch64-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

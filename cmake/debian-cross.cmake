@@ -1,0 +1,15 @@
+# Shared by the toolchain files for Debian's cross compilers. Each sets
+# CMAKE_SYSTEM_PROCESSOR, the GNU triplet and the qemu-user command, then
+# includes this; the suite runs through that emulator.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${PRINT_AUXV_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${PRINT_AUXV_TRIPLET}-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${PRINT_AUXV_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+find_program(PRINT_AUXV_QEMU_PATH ${PRINT_AUXV_QEMU} REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PRINT_AUXV_QEMU_PATH} -L /usr/${PRINT_AUXV_TRIPLET})

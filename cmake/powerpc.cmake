@@ -1,0 +1,6 @@
+# 32-bit big-endian PowerPC Linux, run under qemu-user.
+# Debian packages: g++-powerpc-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR ppc)
+set(PRINT_AUXV_TRIPLET powerpc-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-ppc)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

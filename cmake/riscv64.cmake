@@ -1,0 +1,6 @@
+# 64-bit RISC-V Linux, run under qemu-user.
+# Debian packages: g++-riscv64-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR riscv64)
+set(PRINT_AUXV_TRIPLET riscv64-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-riscv64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

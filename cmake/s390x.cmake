@@ -1,0 +1,6 @@
+# 64-bit big-endian IBM Z Linux, run under qemu-user.
+# Debian packages: g++-s390x-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+set(PRINT_AUXV_TRIPLET s390x-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
