@@ -1,5 +1,5 @@
 # 32-bit x86 Linux, built on an x86_64 host with the multilib compiler.
-# Debian packages: g++-12-multilib
+# Debian packages: g++-12-multilib libc6-dbg:i386
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

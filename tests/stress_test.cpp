@@ -1,0 +1,104 @@
+// Big command lines and environments, and awkward paths: nothing crashes,
+// hangs, opens what it should not or loses a byte.
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace harness;
+
+struct Crowd {
+	const char *name;
+	unsigned variables;
+	unsigned extra_args;  // after the output and error paths
+};
+
+class Crowded : public ::testing::TestWithParam<Crowd> {
+protected:
+	TempDir tmp;
+};
+
+TEST_P(Crowded, ListingsStayExactAndNothingPastTheSecondArgumentIsOpened)
+{
+	const Crowd &c = GetParam();
+	Launch launch;
+	launch.cwd = tmp.path();
+	launch.trace = !emulated();
+	launch.args = {"out", "err"};
+	for (unsigned i = 0; i < c.extra_args; i++)
+		launch.args.push_back("x" + std::to_string(i));
+	for (unsigned i = 0; i < c.variables; i++)
+		launch.env.push_back("V" + std::to_string(i) + "=" + std::to_string(i));
+
+	const Outcome o = run(launch);
+	ASSERT_EQ(o.status, 0) << o.err;
+	const std::string out = slurp(tmp / "out"), err = slurp(tmp / "err");
+	if (launch.trace) {
+		EXPECT_EQ(out, listing(entries(o.kernel)));
+		EXPECT_EQ(err, dump(o.kernel));
+	} else {
+		ASSERT_FALSE(out.empty());
+		EXPECT_EQ(parse_dump(err), image(parse_listing(out)));
+	}
+	unsigned opened = 0;
+	for (unsigned i = 0; i < c.extra_args; i++)
+		opened += exists(tmp / ("x" + std::to_string(i)));
+	EXPECT_EQ(opened, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, Crowded,
+	::testing::Values(Crowd{"ManyVariables", 30000, 0}, Crowd{"ManyArguments", 0, 30000},
+	                  Crowd{"ManyOfBoth", 20000, 20000}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+const Words vector = {6, 4096, 0x7f80ffe0, 0xe0ff807f, 25, 0xffffd3cb, 0, 0};
+
+class AwkwardPaths : public ::testing::Test {
+protected:
+	Outcome run_into(const std::string &out, const std::string &err)
+	{
+		Launch launch;
+		launch.vector = vector;
+		launch.args = {out, err};
+		return run(launch);
+	}
+
+	TempDir tmp;
+};
+
+TEST_F(AwkwardPaths, BytesThatAreNotUtf8NameTheFilesAsGiven)
+{
+	const std::string out = tmp / "\xff\xfe-out", err = tmp / "\x80\xc0\x01-err";
+	ASSERT_EQ(run_into(out, err).status, 0);
+	EXPECT_EQ(slurp(out), listing(vector));
+	EXPECT_EQ(slurp(err), dump(image(vector)));
+}
+
+TEST_F(AwkwardPaths, DeeplyNestedPathsJustShortOfTheLimitWork)
+{
+	std::string dir = tmp.path();
+	while (dir.size() < 3900) {
+		dir += "/" + std::string(100, 'd');
+		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+	}
+	ASSERT_EQ(run_into(dir + "/out", dir + "/err").status, 0);
+	EXPECT_EQ(slurp(dir + "/out"), listing(vector));
+	EXPECT_EQ(slurp(dir + "/err"), dump(image(vector)));
+}
+
+TEST_F(AwkwardPaths, PathsOverTheLimitFailWithoutLosingTheOtherListing)
+{
+	const std::string too_long = tmp / std::string(5000, 'd');
+	Launch launch;
+	launch.vector = vector;
+	launch.args = {too_long};
+	const Outcome o = run(launch);
+	EXPECT_EQ(o.status, 1);
+	EXPECT_EQ(o.out, "");
+	EXPECT_EQ(o.err, dump(image(vector)));
+}
+
+} // namespace
