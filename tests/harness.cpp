@@ -289,6 +289,21 @@ std::string parse_dump(const std::string &text)
 	return bytes;
 }
 
+::testing::AssertionResult agree(const std::string &listing_text, const std::string &dump_text)
+{
+	const Words words = parse_listing(listing_text);
+	const std::string bytes = parse_dump(dump_text);
+	if (words.empty())
+		return ::testing::AssertionFailure() << "the listing is empty";
+	if (listing(words) != listing_text)
+		return ::testing::AssertionFailure() << "the listing is not in its own format:\n" << listing_text;
+	if (dump(bytes) != dump_text)
+		return ::testing::AssertionFailure() << "the dump is not in its own format:\n" << dump_text;
+	if (bytes != image(words))
+		return ::testing::AssertionFailure() << "the dump\n" << dump_text << "does not hold the listing\n" << listing_text;
+	return ::testing::AssertionSuccess();
+}
+
 std::uint64_t field(const std::string &bytes, size_t at, unsigned size)
 {
 	const bool big = layout().big_endian;

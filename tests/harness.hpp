@@ -1,6 +1,8 @@
 // Runs print-auxv the way its users do and builds the listings it must print.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +60,10 @@ std::string dump(const std::string &image);
 // The reverse of listing() and dump(), for output whose vector is unknown.
 Words parse_listing(const std::string &text);
 std::string parse_dump(const std::string &text);
+// Whether a listing and a dump of unknown origin tell of one vector: each
+// re-prints to its exact text, and the dump holds the listed words as laid
+// out in the executable's word size and byte order.
+::testing::AssertionResult agree(const std::string &listing_text, const std::string &dump_text);
 // An unsigned field of `size` bytes at `at`, in the executable's byte order.
 std::uint64_t field(const std::string &bytes, size_t at, unsigned size);
 

@@ -40,8 +40,7 @@ TEST_P(Crowded, ListingsStayExactAndNothingPastTheSecondArgumentIsOpened)
 		EXPECT_EQ(out, listing(entries(o.kernel)));
 		EXPECT_EQ(err, dump(o.kernel));
 	} else {
-		ASSERT_FALSE(out.empty());
-		EXPECT_EQ(parse_dump(err), image(parse_listing(out)));
+		EXPECT_TRUE(agree(out, err));
 	}
 	unsigned opened = 0;
 	for (unsigned i = 0; i < c.extra_args; i++)
@@ -58,11 +57,11 @@ const Words vector = {6, 4096, 0x7f80ffe0, 0xe0ff807f, 25, 0xffffd3cb, 0, 0};
 
 class AwkwardPaths : public ::testing::Test {
 protected:
-	Outcome run_into(const std::string &out, const std::string &err)
+	Outcome run_into(std::vector<std::string> paths)
 	{
 		Launch launch;
 		launch.vector = vector;
-		launch.args = {out, err};
+		launch.args = std::move(paths);
 		return run(launch);
 	}
 
@@ -72,7 +71,7 @@ protected:
 TEST_F(AwkwardPaths, BytesThatAreNotUtf8NameTheFilesAsGiven)
 {
 	const std::string out = tmp / "\xff\xfe-out", err = tmp / "\x80\xc0\x01-err";
-	ASSERT_EQ(run_into(out, err).status, 0);
+	ASSERT_EQ(run_into({out, err}).status, 0);
 	EXPECT_EQ(slurp(out), listing(vector));
 	EXPECT_EQ(slurp(err), dump(image(vector)));
 }
@@ -84,18 +83,14 @@ TEST_F(AwkwardPaths, DeeplyNestedPathsJustShortOfTheLimitWork)
 		dir += "/" + std::string(100, 'd');
 		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
 	}
-	ASSERT_EQ(run_into(dir + "/out", dir + "/err").status, 0);
+	ASSERT_EQ(run_into({dir + "/out", dir + "/err"}).status, 0);
 	EXPECT_EQ(slurp(dir + "/out"), listing(vector));
 	EXPECT_EQ(slurp(dir + "/err"), dump(image(vector)));
 }
 
 TEST_F(AwkwardPaths, PathsOverTheLimitFailWithoutLosingTheOtherListing)
 {
-	const std::string too_long = tmp / std::string(5000, 'd');
-	Launch launch;
-	launch.vector = vector;
-	launch.args = {too_long};
-	const Outcome o = run(launch);
+	const Outcome o = run_into({tmp / std::string(5000, 'd')});
 	EXPECT_EQ(o.status, 1);
 	EXPECT_EQ(o.out, "");
 	EXPECT_EQ(o.err, dump(image(vector)));
