@@ -1,5 +1,6 @@
-# 32-bit x86 Linux, built on an x86_64 host with the multilib compiler.
-# Debian packages: g++-12-multilib libc6-dbg:i386
+# 32-bit x86 Linux, built on an x86_64 host with the multilib compiler; its
+# suite also runs under qemu-i386 and valgrind (qemu-user, valgrind).
+# Debian packages: g++-12-multilib libc6-dbg:i386 qemu-user
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

@@ -1,4 +1,4 @@
-"""scripts/auxv-names on print-auxv's own output, and its table against the kernel's headers."""
+"""tools/auxv-names on print-auxv's own output, and the shared table against the kernel's headers."""
 import glob
 import os
 import re
@@ -8,7 +8,8 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOL = os.path.join(HERE, "..", "scripts", "auxv-names")
+TOOLS = os.path.join(HERE, "..", "tools")
+TOOL = os.path.join(TOOLS, "auxv-names")
 HEADERS = ["/usr/include/linux/auxvec.h"] + sorted(
     glob.glob("/usr/include/*-linux-gnu*/asm/auxvec.h") + glob.glob("/usr/*-linux-gnu*/include/asm/auxvec.h"))
 
@@ -18,10 +19,10 @@ def names(text):
 
 
 def table():
-    scope = {"__name__": "auxv_names"}
-    with open(TOOL) as f:
-        exec(compile(f.read(), TOOL, "exec"), scope)
-    return scope["NAMES"]
+    sys.path.insert(0, TOOLS)
+    sys.dont_write_bytecode = True
+    import auxvtypes
+    return auxvtypes.NAMES
 
 
 class OnRealOutput(unittest.TestCase):

@@ -1,6 +1,8 @@
 // What the executable is: its target, and what it takes from the dynamic linker.
 #include "harness.hpp"
 
+#include "built.hpp"
+
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -22,17 +24,37 @@ constexpr unsigned machine = EM_AARCH64;
 constexpr unsigned machine = EM_ARM;
 #elif defined(__s390x__)
 constexpr unsigned machine = EM_S390;
-#elif defined(__powerpc__) && !defined(__powerpc64__)
+#elif defined(__powerpc64__)
+constexpr unsigned machine = EM_PPC64;
+#elif defined(__powerpc__)
 constexpr unsigned machine = EM_PPC;
 #elif defined(__riscv)
 constexpr unsigned machine = EM_RISCV;
+#elif defined(__mips__)
+constexpr unsigned machine = EM_MIPS;
+#elif defined(__sparc__) && defined(__arch64__)
+constexpr unsigned machine = EM_SPARCV9;
+#elif defined(__hppa__)
+constexpr unsigned machine = EM_PARISC;
+#elif defined(__m68k__)
+constexpr unsigned machine = EM_68K;
+#elif defined(__alpha__)
+constexpr unsigned machine = EM_ALPHA;
 #else
 #error "no ELF machine known for this target"
+#endif
+
+// The C library's soname: alpha's carries a minor number of its own.
+#if defined(__alpha__)
+const std::string libc = "libc.so.6.1";
+#else
+const std::string libc = "libc.so.6";
 #endif
 
 struct Linkage {
 	unsigned machine = 0;
 	bool interpreter = false;
+	bool dynamic = false;
 	std::set<std::string> needed;
 	std::set<std::string> imports;  // undefined dynamic symbols
 };
@@ -48,8 +70,10 @@ Linkage read_linkage(const std::string &file)
 	const auto *const eh = reinterpret_cast<const Ehdr *>(base);
 	l.machine = eh->e_machine;
 	const auto *const ph = reinterpret_cast<const Phdr *>(at(eh->e_phoff));
-	for (unsigned i = 0; i < eh->e_phnum; i++)
+	for (unsigned i = 0; i < eh->e_phnum; i++) {
 		l.interpreter |= ph[i].p_type == PT_INTERP;
+		l.dynamic |= ph[i].p_type == PT_DYNAMIC;
+	}
 	const auto *const sh = reinterpret_cast<const Shdr *>(at(eh->e_shoff));
 	for (unsigned i = 0; i < eh->e_shnum; i++) {
 		const char *const strings = at(sh[sh[i].sh_link].sh_offset);
@@ -61,7 +85,8 @@ Linkage read_linkage(const std::string &file)
 		} else if (sh[i].sh_type == SHT_DYNSYM) {
 			const auto *const s = reinterpret_cast<const Sym *>(at(sh[i].sh_offset));
 			for (size_t k = 1; k < sh[i].sh_size / sizeof(Sym); k++)
-				if (s[k].st_shndx == SHN_UNDEF)
+				// SPARC declares the application registers it uses; nothing is imported by that.
+				if (s[k].st_shndx == SHN_UNDEF && (s[k].st_info & 0xf) != STT_SPARC_REGISTER)
 					l.imports.insert(strings + s[k].st_name);
 		}
 	}
@@ -99,13 +124,28 @@ TEST_F(Executable, IsBuiltForTheTargetOfThisSuite)
 
 TEST_F(Executable, IsDynamicallyLinkedAgainstTheCLibraryAlone)
 {
+	if (built::static_link)
+		GTEST_SKIP() << "a static build links nothing at run time";
 	const Linkage l = linkage();
 	EXPECT_TRUE(l.interpreter);
-	EXPECT_EQ(l.needed, std::set<std::string>{"libc.so.6"});
+	EXPECT_EQ(l.needed, std::set<std::string>{libc});
+}
+
+TEST_F(Executable, IsStaticWithNoLoaderAndNothingToImport)
+{
+	if (!built::static_link)
+		GTEST_SKIP() << "a dynamic build is checked for what it imports";
+	const Linkage l = linkage();
+	EXPECT_FALSE(l.interpreter) << "a static executable names no program interpreter";
+	EXPECT_FALSE(l.dynamic) << "a static executable has no dynamic section";
+	EXPECT_EQ(l.needed, std::set<std::string>{});
+	EXPECT_EQ(l.imports, std::set<std::string>{});
 }
 
 TEST_F(Executable, CallsOnlyTheStandardStreamFunctionsItNeeds)
 {
+	if (built::static_link)
+		GTEST_SKIP() << "a static build imports nothing";
 	const std::set<std::string> wanted{"freopen64", "printf", "fprintf", "fputc", "fflush", "ferror"};
 	// What start-up, exit and the two stream objects bring in on their own.
 	const std::set<std::string> runtime{"__libc_start_main", "abort", "__cxa_finalize", "__gmon_start__",

@@ -97,6 +97,27 @@ std::uint64_t word_at(const std::string &image, size_t at)
 	return field(image, at, layout().word);
 }
 
+bool is_qemu(const std::string &command)
+{
+	return command.compare(command.rfind('/') + 1, 5, "qemu-") == 0;
+}
+
+Words types_of(const Words &words)
+{
+	Words types;
+	for (size_t i = 0; i < words.size(); i += 2)
+		types.push_back(words[i]);
+	return types;
+}
+
+std::string names(const Words &types)
+{
+	std::string text;
+	for (const std::uint64_t t : types)
+		text += " " + std::to_string(t);
+	return text;
+}
+
 } // namespace
 
 const std::string &executable()
@@ -122,24 +143,69 @@ bool emulated()
 	return !emulator().empty();
 }
 
+static bool interpreter()
+{
+	static const bool has = [] {
+		const std::string elf = slurp(executable());
+		const bool wide = layout().word == 8;
+		const std::uint64_t phoff = field(elf, wide ? 32 : 28, wide ? 8 : 4);
+		const unsigned phentsize = static_cast<unsigned>(field(elf, wide ? 54 : 42, 2));
+		const unsigned phnum = static_cast<unsigned>(field(elf, wide ? 56 : 44, 2));
+		for (unsigned i = 0; i < phnum; i++)
+			if (field(elf, phoff + i * phentsize, 4) == 3)  // PT_INTERP
+				return true;
+		return false;
+	}();
+	return has;
+}
+
+bool via_qemu()
+{
+	return emulated() && is_qemu(emulator()[0]);
+}
+
+const char *why_no_shim()
+{
+	if (!interpreter())
+		return "a static executable takes no preloaded library, so no made-up vector";
+	// Anything but qemu-user would load the guest's library into itself too.
+	if (emulated() && !via_qemu())
+		return "this emulator cannot preload a library into the guest alone";
+	return nullptr;
+}
+
+bool preloadable()
+{
+	return why_no_shim() == nullptr;
+}
+
 Outcome run(const Launch &launch)
 {
 	const bool made_up = !launch.vector.empty();
 
-	std::vector<std::string> argv = emulator();
-	if (made_up && emulated())
+	// qemu-user keeps the guest's environment apart from its own.
+	const bool qemu = via_qemu();
+	std::vector<std::string> argv = launch.wrapper;
+	// The shim goes to print-auxv alone, not to a wrapper or an emulator.
+	if (made_up && !qemu && !launch.wrapper.empty())
+		argv.insert(argv.end(), {"env", "LD_PRELOAD=" + shim()});
+	argv.insert(argv.end(), emulator().begin(), emulator().end());
+	if (made_up && qemu)
 		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + shim()});
 	argv.push_back(executable());
 	argv.insert(argv.end(), launch.args.begin(), launch.args.end());
 
 	std::vector<std::string> env = launch.env;
+	// A wrapper such as strace traces, and LeakSanitizer cannot run traced.
+	if (!launch.wrapper.empty())
+		env.push_back("ASAN_OPTIONS=detect_leaks=0");
 	if (made_up) {
 		std::string words;
 		for (const std::uint64_t w : launch.vector)
 			words += (words.empty() ? "" : " ") + std::to_string(w);
 		env.push_back("AUXV_SHIM_WORDS=" + words);
 		env.push_back("AUXV_SHIM_ENVC=" + std::to_string(launch.envc));
-		if (!emulated())
+		if (!qemu && launch.wrapper.empty())
 			env.push_back("LD_PRELOAD=" + shim());
 	}
 
@@ -154,6 +220,10 @@ Outcome run(const Launch &launch)
 		break;
 	case Wiring::StdoutClosed:
 		fds[1] = capture("stderr");
+		break;
+	case Wiring::StderrFull:
+	case Wiring::StderrClosed:
+		fds[0] = capture("stdout");
 		break;
 	case Wiring::OnePipe: {
 		int p[2];
@@ -188,7 +258,15 @@ Outcome run(const Launch &launch)
 			dup2(fds[0], 1);
 		else
 			close(1);
-		dup2(fds[1], 2);
+		if (launch.wiring == Wiring::StderrFull) {
+			const int full = open("/dev/full", O_WRONLY);
+			dup2(full, 2);
+			close(full);
+		} else if (fds[1] >= 0) {
+			dup2(fds[1], 2);
+		} else {
+			close(2);
+		}
 		if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
 			_exit(126);
 		if (launch.trace)
@@ -217,15 +295,99 @@ Outcome run(const Launch &launch)
 		fail("waitpid");
 	o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 
-	if (launch.wiring == Wiring::Apart || launch.wiring == Wiring::StdoutClosed) {
-		if (fds[0] >= 0) {
-			o.out = contents(fds[0]);
-			close(fds[0]);
-		}
-		o.err = contents(fds[1]);
-		close(fds[1]);
+	if (shared < 0) {
+		for (int i = 0; i < 2; i++)
+			if (fds[i] >= 0) {
+				(i == 0 ? o.out : o.err) = contents(fds[i]);
+				close(fds[i]);
+			}
 	}
 	return o;
+}
+
+std::pair<Outcome, Expected> run_on(Launch launch, const Words &vector)
+{
+	if (preloadable()) {
+		launch.vector = vector;
+		return {run(launch), Expected(listing(vector), dump(image(vector)))};
+	}
+	// ptrace has one tracer: a wrapper that traces takes it.
+	launch.trace = !emulated() && launch.wrapper.empty();
+	const Outcome o = run(launch);
+	if (!launch.trace)
+		return {o, Expected::shape()};
+	return {o, Expected(listing(entries(o.kernel)), dump(o.kernel))};
+}
+
+Expected::Expected(std::string listing_text, std::string dump_text)
+	: exact_(true), listing_(std::move(listing_text)), dump_(std::move(dump_text)),
+	  types_(types_of(parse_listing(listing_)))
+{
+}
+
+Expected Expected::shape()
+{
+	static const Words types = [] {
+		const Outcome o = run(Launch{});
+		if (o.status != 0 || !agree(o.out, o.err))
+			throw std::runtime_error("a plain run of " + executable() + " gave no vector to take the shape of");
+		return types_of(parse_listing(o.out));
+	}();
+	Expected e;
+	e.types_ = types;
+	return e;
+}
+
+::testing::AssertionResult Expected::listing(const std::string &text) const
+{
+	if (exact_) {
+		if (text == listing_)
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure() << "the listing\n" << text << "is not\n" << listing_;
+	}
+	const Words words = parse_listing(text);
+	if (harness::listing(words) != text)
+		return ::testing::AssertionFailure() << "the listing is not in its own format:\n" << text;
+	if (types_of(words) != types_)
+		return ::testing::AssertionFailure() << "the listing has the types" << names(types_of(words))
+		                                     << " where every run has" << names(types_);
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Expected::dump(const std::string &text) const
+{
+	if (exact_) {
+		if (text == dump_)
+			return ::testing::AssertionSuccess();
+		return ::testing::AssertionFailure() << "the dump\n" << text << "is not\n" << dump_;
+	}
+	const std::string bytes = parse_dump(text);
+	if (harness::dump(bytes) != text)
+		return ::testing::AssertionFailure() << "the dump is not in its own format:\n" << text;
+	const Words words = harness::entries(bytes + image({0, 0}));
+	if (types_of(words) != types_)
+		return ::testing::AssertionFailure() << "the dump has the types" << names(types_of(words))
+		                                     << " where every run has" << names(types_);
+	return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult Expected::pair(const std::string &listing_text, const std::string &dump_text) const
+{
+	if (auto r = listing(listing_text); !r)
+		return r;
+	if (auto r = dump(dump_text); !r)
+		return r;
+	return agree(listing_text, dump_text);
+}
+
+::testing::AssertionResult Expected::joined(const std::string &text, bool dump_first) const
+{
+	// Dump lines begin with a space and listing lines with a digit.
+	size_t split = 0;
+	while (split < text.size() && (text[split] == ' ') == dump_first)
+		split = text.find('\n', split) == std::string::npos ? text.size() : text.find('\n', split) + 1;
+	const std::string first = text.substr(0, split), second = text.substr(split);
+	return dump_first ? pair(second, first) : pair(first, second);
 }
 
 std::string image(const Words &words)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -22,12 +23,21 @@ const std::string &executable();
 
 // Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
 bool emulated();
+// Whether that emulator is qemu-user, which adds no process and no system
+// call of its own between print-auxv and its streams.
+bool via_qemu();
+// Why the start-up shim cannot lay a made-up vector under print-auxv here, or
+// null when it can.
+const char *why_no_shim();
+bool preloadable();
 
 enum class Wiring {
 	Apart,         // standard output and standard error each into its own file
 	OnePipe,       // both into one pipe
 	Terminal,      // both onto one pseudo-terminal, in raw mode
 	StdoutClosed,  // standard output closed, standard error into a file
+	StderrFull,    // standard output into a file, standard error onto /dev/full
+	StderrClosed,  // standard output into a file, standard error closed
 };
 
 struct Launch {
@@ -38,6 +48,7 @@ struct Launch {
 	Wiring wiring = Wiring::Apart;
 	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
 	std::string cwd;
+	std::vector<std::string> wrapper;  // a command put in front of the emulator and print-auxv
 };
 
 struct Outcome {
@@ -66,6 +77,38 @@ std::string parse_dump(const std::string &text);
 ::testing::AssertionResult agree(const std::string &listing_text, const std::string &dump_text);
 // An unsigned field of `size` bytes at `at`, in the executable's byte order.
 std::uint64_t field(const std::string &bytes, size_t at, unsigned size);
+
+// What a run's two listings must be: exactly known where the vector is (a
+// made-up one, or the kernel's copy at the exec), else only their shape: the
+// types, in order, that every run of this executable is handed, and a listing
+// and a dump of one run that agree.
+class Expected {
+public:
+	Expected(std::string listing, std::string dump);
+	static Expected shape();
+
+	bool exact() const { return exact_; }
+	size_t entries() const { return types_.size(); }
+	const std::string &listing_text() const { return listing_; }
+	const std::string &dump_text() const { return dump_; }
+
+	::testing::AssertionResult listing(const std::string &text) const;
+	::testing::AssertionResult dump(const std::string &text) const;
+	::testing::AssertionResult pair(const std::string &listing_text, const std::string &dump_text) const;
+	// Both listings in one stream, the dump first or the listing first.
+	::testing::AssertionResult joined(const std::string &text, bool dump_first) const;
+
+private:
+	Expected() = default;
+	bool exact_ = false;
+	std::string listing_, dump_;
+	Words types_;
+};
+
+// Runs `launch` on the made-up `vector` where the executable takes the shim;
+// elsewhere on its own vector, traced at the exec where ptrace can see it.
+// Gives what happened and what its listings must be.
+std::pair<Outcome, Expected> run_on(Launch launch, const Words &vector);
 
 std::string slurp(const std::string &path);
 bool exists(const std::string &path);

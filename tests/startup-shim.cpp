@@ -96,25 +96,29 @@ int trapped_main(int argc, char **argv, char **envp)
 } // namespace
 
 // glibc's start-up entry, whose arguments differ by target (read off each
-// target's crt1.o): most pass main first and the rest on; 32-bit PowerPC
-// passes a table that holds main.
-#if defined(__powerpc__) && !defined(__powerpc64__)
+// target's crt1.o): most pass main first and the rest on; PowerPC, 32-bit
+// and 64-bit, passes a table that holds main.
+#if defined(__powerpc__)
 struct StartupInfo {
 	void *sda_base;
 	Main main;
-	// init and fini follow; they are passed on as they are.
+	void *init;
+	void *fini;
 };
 
+// The table is read-only on 64-bit (.data.rel.ro), so a copy goes on.
 extern "C" int __libc_start_main(int argc, char **argv, char **envp, void *auxv,
-                                 void (*rtld_fini)(), StartupInfo *info, char **stack)
+                                 void (*rtld_fini)(), const StartupInfo *info, char **stack)
 {
-	using Start = int (*)(int, char **, char **, void *, void (*)(), StartupInfo *, char **);
+	using Start = int (*)(int, char **, char **, void *, void (*)(), const StartupInfo *, char **);
 	const auto next = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "__libc_start_main"));
 	if (next == nullptr)
 		die("no __libc_start_main to pass on to");
+	static StartupInfo trapped;
+	trapped = *info;
 	real_main = info->main;
-	info->main = trapped_main;
-	return next(argc, argv, envp, auxv, rtld_fini, info, stack);
+	trapped.main = trapped_main;
+	return next(argc, argv, envp, auxv, rtld_fini, &trapped, stack);
 }
 #else
 extern "C" int __libc_start_main(Main main, int argc, char **argv, void (*init)(),

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using namespace harness;
@@ -11,24 +13,24 @@ const Words typical = {33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56
                        4, 32, 5, 11, 9, 0x56556060, 11, 1000, 23, 0, 25, 0xffffd3cb,
                        31, 0xffffdfe8, 15, 0xffffd3db, 0, 0};
 
+// Runs on the typical made-up vector where the shim can lay it, else on the
+// process's own.
 class Streams : public ::testing::Test {
 protected:
-	Outcome run_with(std::vector<std::string> args, Wiring wiring = Wiring::Apart,
-	                 const Words &vector = typical)
+	std::pair<Outcome, Expected> run_with(std::vector<std::string> args, Wiring wiring = Wiring::Apart,
+	                                      std::vector<std::string> wrapper = {})
 	{
 		Launch launch;
 		launch.args = std::move(args);
-		launch.vector = vector;
 		launch.wiring = wiring;
 		launch.cwd = tmp.path();
-		return run(launch);
+		launch.wrapper = std::move(wrapper);
+		return run_on(launch, typical);
 	}
 
 	TempDir tmp;
 	const std::string out = tmp / "out";
 	const std::string err = tmp / "err";
-	const std::string want_listing = listing(typical);
-	const std::string want_dump = dump(image(typical));
 };
 
 struct Redirect {
@@ -44,10 +46,9 @@ TEST_P(Redirection, NamedFileTakesItsListingAndTheInheritedStreamGetsNothing)
 	std::vector<std::string> args{out, err, tmp / "third", tmp / "fourth"};
 	args.resize(paths);
 
-	const Outcome o = run_with(args);
+	const auto [o, want] = run_with(args);
 	ASSERT_EQ(o.status, 0);
-	EXPECT_EQ(paths >= 1 ? slurp(out) : o.out, want_listing);
-	EXPECT_EQ(paths >= 2 ? slurp(err) : o.err, want_dump);
+	EXPECT_TRUE(want.pair(paths >= 1 ? slurp(out) : o.out, paths >= 2 ? slurp(err) : o.err));
 	if (paths >= 1) {
 		EXPECT_EQ(o.out, "");
 	}
@@ -68,15 +69,20 @@ TEST_F(Streams, ExistingLongerFilesAreTruncatedFirst)
 	const std::string junk(100000, 'x');
 	spill(out, junk);
 	spill(err, junk);
-	ASSERT_EQ(run_with({out, err}).status, 0);
-	EXPECT_EQ(slurp(out), want_listing);
-	EXPECT_EQ(slurp(err), want_dump);
+	const auto [o, want] = run_with({out, err});
+	ASSERT_EQ(o.status, 0);
+	EXPECT_TRUE(want.pair(slurp(out), slurp(err)));
 }
 
 TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 {
+	if (const char *const why = why_no_shim())
+		GTEST_SKIP() << why;
 	spill(err, "old contents");
-	const Outcome o = run_with({out, err}, Wiring::Apart, {0, 0});
+	Launch launch;
+	launch.args = {out, err};
+	launch.vector = {0, 0};
+	const Outcome o = run(launch);
 	ASSERT_EQ(o.status, 0);
 	ASSERT_TRUE(exists(out));
 	EXPECT_EQ(slurp(out), "");
@@ -84,35 +90,56 @@ TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 	EXPECT_EQ(o.out + o.err, "");
 }
 
-// Standard error writes as it goes from offset 0; standard output's buffer
-// lands over the start of it at exit, through its own file offset.
 // Nothing is written to find the loss by: only the reopen itself tells.
 TEST_F(Streams, EndEntryFirstWithAPathThatCannotBeOpenedStillFails)
 {
-	const Words empty{0, 0};
-	EXPECT_EQ(run_with({tmp / "no/such/file"}, Wiring::Apart, empty).status, 1);
-	EXPECT_EQ(run_with({out, tmp / "no/such/file"}, Wiring::Apart, empty).status, 1);
+	if (const char *const why = why_no_shim())
+		GTEST_SKIP() << why;
+	Launch launch;
+	launch.vector = {0, 0};
+	launch.args = {tmp / "no/such/file"};
+	EXPECT_EQ(run(launch).status, 1);
+	launch.args = {out, tmp / "no/such/file"};
+	EXPECT_EQ(run(launch).status, 1);
 }
 
+// Each reopened stream has its own file offset, and both are written at the
+// final flush, standard error's first: the listing lands over the start of
+// the dump.
 TEST_F(Streams, SamePathTwiceHoldsTheListingOverTheStartOfTheDump)
 {
-	ASSERT_GT(want_dump.size(), want_listing.size());
-	ASSERT_EQ(run_with({out, out}).status, 0);
-	EXPECT_EQ(slurp(out), want_listing + want_dump.substr(want_listing.size()));
+	const auto [o, want] = run_with({out, out});
+	ASSERT_EQ(o.status, 0);
+	const std::string file = slurp(out);
+	if (want.exact()) {
+		ASSERT_GT(want.dump_text().size(), want.listing_text().size());
+		EXPECT_EQ(file, want.listing_text() + want.dump_text().substr(want.listing_text().size()));
+		return;
+	}
+	// Only the shape is known: a whole listing, then the tail of a dump.
+	size_t end = 0;
+	for (size_t i = 0; i < want.entries(); i++)
+		end = file.find('\n', end) + 1;
+	ASSERT_NE(end, 0u);
+	EXPECT_TRUE(want.listing(file.substr(0, end)));
+	const std::string tail = file.substr(end);
+	EXPECT_NE(tail, "");
+	EXPECT_EQ(tail.find_first_not_of(" -0123456789\n"), std::string::npos) << tail;
+	EXPECT_EQ(tail.back(), '\n');
 }
 
 TEST_F(Streams, OnOnePipeTheUnbufferedDumpArrivesBeforeTheListing)
 {
-	const Outcome o = run_with({}, Wiring::OnePipe);
+	const auto [o, want] = run_with({}, Wiring::OnePipe);
 	ASSERT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, want_dump + want_listing);
+	EXPECT_TRUE(want.joined(o.out, true));
 }
 
 TEST_F(Streams, OnATerminalTheLineBufferedListingArrivesFirst)
 {
-	const Outcome o = run_with({}, Wiring::Terminal);
+	const auto [o, want] = run_with({}, Wiring::Terminal);
 	ASSERT_EQ(o.status, 0);
-	EXPECT_EQ(o.out, want_listing + want_dump);
+	EXPECT_TRUE(want.joined(o.out, false));
 }
 
 // A listing that was asked for and not delivered fails the run, silently:
@@ -134,12 +161,16 @@ TEST_P(LostListing, ExitsOneWithoutAMessageAndTheOtherListingWhole)
 	for (const std::string &a : l.args)
 		args.push_back(a == "{out}" ? out : a == "{dir}" ? tmp.path() : a == "{missing}" ? tmp / "no/such/file" : a);
 
-	const Outcome o = run_with(args, l.wiring);
+	const auto [o, want] = run_with(args, l.wiring);
 	EXPECT_EQ(o.status, 1);
 	EXPECT_EQ(o.out, "");
-	EXPECT_EQ(o.err, l.dump_inherited ? want_dump : "");
+	if (l.dump_inherited) {
+		EXPECT_TRUE(want.dump(o.err));
+	} else {
+		EXPECT_EQ(o.err, "");
+	}
 	if (l.listing_in_file) {
-		EXPECT_EQ(slurp(out), want_listing);
+		EXPECT_TRUE(want.listing(slurp(out)));
 	}
 }
 
@@ -155,6 +186,66 @@ INSTANTIATE_TEST_SUITE_P(Failures, LostListing,
 		Loss{"ErrorIsDirectory", {"{out}", "{dir}"}, Wiring::Apart, true, false},
 		Loss{"ErrorDeviceFull", {"{out}", "/dev/full"}, Wiring::Apart, true, false},
 		Loss{"BothLost", {"{missing}", "{missing}"}, Wiring::Apart, false, false}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// The inherited standard error is unbuffered: each of its writes can fail on
+// its own, with nothing left for the final flush to report.
+enum class Broken { Device, Closed, MiddleWrite, LastWrite };
+
+struct StderrFault {
+	const char *name;
+	Broken how;
+};
+
+class FailingStderr : public Streams, public ::testing::WithParamInterface<StderrFault> {};
+
+TEST_P(FailingStderr, ExitsOneWithoutAMessageAndTheListingWhole)
+{
+	const Broken how = GetParam().how;
+	if (how != Broken::Device && emulated() && !via_qemu())
+		GTEST_SKIP() << "this emulator needs standard error open and writes to pipes of its own, "
+		                "so the fault would not reach print-auxv alone";
+	// One write per byte of an entry and one for its newline; the listing's
+	// single write comes after them all, at the final flush.
+	const size_t per_entry = 2 * layout().word + 1;
+	const size_t entries = preloadable() ? typical.size() / 2 - 1 : Expected::shape().entries();
+	const size_t writes = per_entry * entries;
+	const size_t failing = how == Broken::MiddleWrite ? writes / 2 : writes;
+	std::vector<std::string> wrapper;
+	Wiring wiring = how == Broken::Device ? Wiring::StderrFull : how == Broken::Closed ? Wiring::StderrClosed : Wiring::Apart;
+	if (how == Broken::MiddleWrite || how == Broken::LastWrite)
+		wrapper = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=write",
+		           "-e", "inject=write:error=EIO:when=" + std::to_string(failing)};
+
+	const auto [o, want] = run_with({}, wiring, wrapper);
+	EXPECT_EQ(o.status, 1);
+	EXPECT_TRUE(want.listing(o.out));
+	if (wiring != Wiring::Apart)
+		return;
+	if (want.exact()) {
+		// The dump whole but for the one write that failed.
+		const std::string &dump = want.dump_text();
+		std::vector<std::string> pieces;
+		for (size_t at = 0; at < dump.size();) {
+			const size_t next = dump[at] == '\n' ? at + 1 : dump.find_first_of(" \n", at + 1);
+			pieces.push_back(dump.substr(at, next - at));
+			at = next;
+		}
+		ASSERT_EQ(pieces.size(), writes);
+		pieces.erase(pieces.begin() + static_cast<long>(failing - 1));
+		std::string rest;
+		for (const std::string &p : pieces)
+			rest += p;
+		EXPECT_EQ(o.err, rest);
+	} else {
+		EXPECT_EQ(o.err.find_first_not_of(" -0123456789\n"), std::string::npos) << o.err;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailingStderr,
+	::testing::Values(StderrFault{"DeviceFull", Broken::Device}, StderrFault{"ClosedByCaller", Broken::Closed},
+	                  StderrFault{"OneWriteInTheMiddleFails", Broken::MiddleWrite},
+	                  StderrFault{"TheLastWriteFails", Broken::LastWrite}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -57,12 +57,11 @@ const Words vector = {6, 4096, 0x7f80ffe0, 0xe0ff807f, 25, 0xffffd3cb, 0, 0};
 
 class AwkwardPaths : public ::testing::Test {
 protected:
-	Outcome run_into(std::vector<std::string> paths)
+	std::pair<Outcome, Expected> run_into(std::vector<std::string> paths)
 	{
 		Launch launch;
-		launch.vector = vector;
 		launch.args = std::move(paths);
-		return run(launch);
+		return run_on(launch, vector);
 	}
 
 	TempDir tmp;
@@ -71,9 +70,9 @@ protected:
 TEST_F(AwkwardPaths, BytesThatAreNotUtf8NameTheFilesAsGiven)
 {
 	const std::string out = tmp / "\xff\xfe-out", err = tmp / "\x80\xc0\x01-err";
-	ASSERT_EQ(run_into({out, err}).status, 0);
-	EXPECT_EQ(slurp(out), listing(vector));
-	EXPECT_EQ(slurp(err), dump(image(vector)));
+	const auto [o, want] = run_into({out, err});
+	ASSERT_EQ(o.status, 0);
+	EXPECT_TRUE(want.pair(slurp(out), slurp(err)));
 }
 
 TEST_F(AwkwardPaths, DeeplyNestedPathsJustShortOfTheLimitWork)
@@ -83,17 +82,17 @@ TEST_F(AwkwardPaths, DeeplyNestedPathsJustShortOfTheLimitWork)
 		dir += "/" + std::string(100, 'd');
 		ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
 	}
-	ASSERT_EQ(run_into({dir + "/out", dir + "/err"}).status, 0);
-	EXPECT_EQ(slurp(dir + "/out"), listing(vector));
-	EXPECT_EQ(slurp(dir + "/err"), dump(image(vector)));
+	const auto [o, want] = run_into({dir + "/out", dir + "/err"});
+	ASSERT_EQ(o.status, 0);
+	EXPECT_TRUE(want.pair(slurp(dir + "/out"), slurp(dir + "/err")));
 }
 
 TEST_F(AwkwardPaths, PathsOverTheLimitFailWithoutLosingTheOtherListing)
 {
-	const Outcome o = run_into({tmp / std::string(5000, 'd')});
+	const auto [o, want] = run_into({tmp / std::string(5000, 'd')});
 	EXPECT_EQ(o.status, 1);
 	EXPECT_EQ(o.out, "");
-	EXPECT_EQ(o.err, dump(image(vector)));
+	EXPECT_TRUE(want.dump(o.err));
 }
 
 } // namespace

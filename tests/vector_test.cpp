@@ -27,7 +27,17 @@ const Case vectors[] = {
 	             15, 0xffffd3db, 27, 28, 28, 32, 0, 0}},
 };
 
-class MadeUpVector : public ::testing::TestWithParam<std::tuple<Case, unsigned>> {};
+template <class Param>
+class OnTheShim : public ::testing::TestWithParam<Param> {
+protected:
+	void SetUp() override
+	{
+		if (const char *const why = why_no_shim())
+			GTEST_SKIP() << why;
+	}
+};
+
+using MadeUpVector = OnTheShim<std::tuple<Case, unsigned>>;
 
 TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 {
@@ -58,7 +68,7 @@ struct Spelled {
 	std::map<std::pair<unsigned, bool>, const char *> dump;  // by {word bytes, big endian}
 };
 
-class SpelledOut : public ::testing::TestWithParam<Spelled> {};
+using SpelledOut = OnTheShim<Spelled>;
 
 TEST_P(SpelledOut, MatchesTheHandWrittenListingAndDump)
 {

@@ -1,0 +1,6 @@
+# Motorola 68000 Linux, run under qemu-user.
+# Debian packages: g++-m68k-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR m68k)
+set(PRINT_AUXV_TRIPLET m68k-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-m68k)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,6 @@
+# 32-bit big-endian MIPS Linux, o32 ABI, run under qemu-user.
+# Debian packages: g++-mips-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR mips)
+set(PRINT_AUXV_TRIPLET mips-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-mips)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,6 @@
+# 64-bit little-endian MIPS Linux, n64 ABI, run under qemu-user.
+# Debian packages: g++-mips64el-linux-gnuabi64 qemu-user
+set(CMAKE_SYSTEM_PROCESSOR mips64)
+set(PRINT_AUXV_TRIPLET mips64el-linux-gnuabi64)
+set(PRINT_AUXV_QEMU qemu-mips64el)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

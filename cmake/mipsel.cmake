@@ -1,0 +1,6 @@
+# 32-bit little-endian MIPS Linux, o32 ABI, run under qemu-user.
+# Debian packages: g++-mipsel-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR mipsel)
+set(PRINT_AUXV_TRIPLET mipsel-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-mipsel)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,6 @@
+# 64-bit big-endian PowerPC Linux, ELFv1 function descriptors, run under qemu-user.
+# Debian packages: g++-powerpc64-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR ppc64)
+set(PRINT_AUXV_TRIPLET powerpc64-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-ppc64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,0 +1,6 @@
+# 64-bit little-endian PowerPC Linux, run under qemu-user.
+# Debian packages: g++-powerpc64le-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR ppc64le)
+set(PRINT_AUXV_TRIPLET powerpc64le-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-ppc64le)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

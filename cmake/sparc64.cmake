@@ -1,0 +1,6 @@
+# 64-bit SPARC Linux, run under qemu-user.
+# Debian packages: g++-sparc64-linux-gnu qemu-user
+set(CMAKE_SYSTEM_PROCESSOR sparc64)
+set(PRINT_AUXV_TRIPLET sparc64-linux-gnu)
+set(PRINT_AUXV_QEMU qemu-sparc64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
