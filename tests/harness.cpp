@@ -384,8 +384,10 @@ Expected Expected::shape()
 {
 	// Dump lines begin with a space and listing lines with a digit.
 	size_t split = 0;
-	while (split < text.size() && (text[split] == ' ') == dump_first)
-		split = text.find('\n', split) == std::string::npos ? text.size() : text.find('\n', split) + 1;
+	while (split < text.size() && (text[split] == ' ') == dump_first) {
+		const size_t end = text.find('\n', split);
+		split = end == std::string::npos ? text.size() : end + 1;
+	}
 	const std::string first = text.substr(0, split), second = text.substr(split);
 	return dump_first ? pair(second, first) : pair(first, second);
 }
