@@ -66,3 +66,12 @@ HEX = MOVING | {16, 26, 29, 30}
 
 def name(kind):
     return NAMES.get(kind, str(kind))
+
+
+def entry(line):
+    """The (type, value) of a listing line, "TYPE VALUE" in unsigned decimal,
+    or None when the line is not an entry."""
+    fields = line.split()
+    if len(fields) != 2 or not all(f.isdigit() for f in fields):
+        return None
+    return int(fields[0]), int(fields[1])
