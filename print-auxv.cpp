@@ -1,9 +1,15 @@
 // print-auxv: print this process's auxiliary vector, as numbers and as bytes.
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char **argv, char **envp)
 {
 	bool lost = false;
+
+	// A reader that has gone or a file size limit must fail the write, as a
+	// full device does, not end the process before the other listing is out.
+	signal(SIGPIPE, SIG_IGN);
+	signal(SIGXFSZ, SIG_IGN);
 
 	if (argc > 1 && freopen64(argv[1], "w", stdout) == nullptr)
 		lost = true;

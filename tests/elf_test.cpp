@@ -146,7 +146,7 @@ TEST_F(Executable, CallsOnlyTheStandardStreamFunctionsItNeeds)
 {
 	if (built::static_link)
 		GTEST_SKIP() << "a static build imports nothing";
-	const std::set<std::string> wanted{"freopen64", "printf", "fprintf", "fputc", "fflush", "ferror"};
+	const std::set<std::string> wanted{"signal", "freopen64", "printf", "fprintf", "fputc", "fflush", "ferror"};
 	// What start-up, exit and the two stream objects bring in on their own.
 	const std::set<std::string> runtime{"__libc_start_main", "abort", "__cxa_finalize", "__gmon_start__",
 	                                    "_ITM_deregisterTMCloneTable", "_ITM_registerTMCloneTable",

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -67,6 +69,32 @@ std::string drain(int fd)
 			break;  // EOF, or EIO once a terminal's last slave is closed
 	}
 	return text;
+}
+
+// Reads two pipes to their ends at once, so that neither writer waits on the other.
+void drain_both(const int ends[2], Outcome &o)
+{
+	pollfd polled[2] = {{ends[0], POLLIN, 0}, {ends[1], POLLIN, 0}};
+	for (int open = 2; open > 0;) {
+		if (poll(polled, 2, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			fail("poll");
+		}
+		for (int i = 0; i < 2; i++) {
+			if (polled[i].fd < 0 || polled[i].revents == 0)
+				continue;
+			char buf[4096];
+			const ssize_t n = read(polled[i].fd, buf, sizeof buf);
+			if (n > 0) {
+				(i == 0 ? o.out : o.err).append(buf, static_cast<size_t>(n));
+			} else if (n == 0 || errno != EINTR) {
+				close(polled[i].fd);
+				polled[i].fd = -1;
+				open--;
+			}
+		}
+	}
 }
 
 std::string contents(int fd)
@@ -213,6 +241,8 @@ Outcome run(const Launch &launch)
 	// `shared` is the parent's end of a pipe or terminal both lead to.
 	int fds[2] = {-1, -1};
 	int shared = -1;
+	int ends[2] = {-1, -1};  // the parent's ends of two pipes, for Wiring::Pipes
+	int gone = -1;           // which of fds is a pipe with no reader
 	switch (launch.wiring) {
 	case Wiring::Apart:
 		fds[0] = capture("stdout");
@@ -224,6 +254,27 @@ Outcome run(const Launch &launch)
 	case Wiring::StderrFull:
 	case Wiring::StderrClosed:
 		fds[0] = capture("stdout");
+		break;
+	case Wiring::StdoutReaderGone:
+	case Wiring::StderrReaderGone: {
+		const int i = launch.wiring == Wiring::StdoutReaderGone ? 0 : 1;
+		int p[2];
+		if (pipe2(p, O_CLOEXEC) != 0)
+			fail("pipe2");
+		close(p[0]);
+		fds[i] = p[1];
+		gone = i;
+		fds[1 - i] = capture(i == 0 ? "stderr" : "stdout");
+		break;
+	}
+	case Wiring::Pipes:
+		for (int i = 0; i < 2; i++) {
+			int p[2];
+			if (pipe2(p, O_CLOEXEC) != 0)
+				fail("pipe2");
+			fds[i] = p[1];
+			ends[i] = p[0];
+		}
 		break;
 	case Wiring::OnePipe: {
 		int p[2];
@@ -269,6 +320,11 @@ Outcome run(const Launch &launch)
 		}
 		if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
 			_exit(126);
+		if (launch.file_size_limit >= 0) {
+			const rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+			if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+				_exit(126);
+		}
 		if (launch.trace)
 			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 		execvpe(cargv[0], cargv.data(), cenv.data());
@@ -286,10 +342,20 @@ Outcome run(const Launch &launch)
 		ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
 	}
 
+	if (gone >= 0) {
+		close(fds[gone]);
+		fds[gone] = -1;
+	}
 	if (shared >= 0) {
 		close(fds[0]);
 		o.out = drain(shared);
 		close(shared);
+	}
+	if (ends[0] >= 0) {
+		close(fds[0]);
+		close(fds[1]);
+		fds[0] = fds[1] = -1;
+		drain_both(ends, o);
 	}
 	if (waitpid(pid, &status, 0) != pid)
 		fail("waitpid");

@@ -38,6 +38,9 @@ enum class Wiring {
 	StdoutClosed,  // standard output closed, standard error into a file
 	StderrFull,    // standard output into a file, standard error onto /dev/full
 	StderrClosed,  // standard output into a file, standard error closed
+	StdoutReaderGone,  // standard output a pipe whose reader has gone, standard error into a file
+	StderrReaderGone,  // standard output into a file, standard error a pipe whose reader has gone
+	Pipes,         // each into its own pipe, which no file size limit reaches
 };
 
 struct Launch {
@@ -49,6 +52,7 @@ struct Launch {
 	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
 	std::string cwd;
 	std::vector<std::string> wrapper;  // a command put in front of the emulator and print-auxv
+	long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: as inherited
 };
 
 struct Outcome {

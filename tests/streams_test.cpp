@@ -1,9 +1,13 @@
 // Where each listing goes, in what order it arrives, and what a lost one costs.
 #include "harness.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -18,13 +22,14 @@ const Words typical = {33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56
 class Streams : public ::testing::Test {
 protected:
 	std::pair<Outcome, Expected> run_with(std::vector<std::string> args, Wiring wiring = Wiring::Apart,
-	                                      std::vector<std::string> wrapper = {})
+	                                      std::vector<std::string> wrapper = {}, long long file_size_limit = -1)
 	{
 		Launch launch;
 		launch.args = std::move(args);
 		launch.wiring = wiring;
 		launch.cwd = tmp.path();
 		launch.wrapper = std::move(wrapper);
+		launch.file_size_limit = file_size_limit;
 		return run_on(launch, typical);
 	}
 
@@ -143,13 +148,16 @@ TEST_F(Streams, OnATerminalTheLineBufferedListingArrivesFirst)
 }
 
 // A listing that was asked for and not delivered fails the run, silently:
-// the other listing still comes out whole, and no message joins it.
+// the other listing still comes out whole, and no message joins it. A reader
+// that has gone and a file size limit are failed writes like any other, not
+// a death by SIGPIPE or SIGXFSZ.
 struct Loss {
 	const char *name;
-	std::vector<std::string> args;  // "{out}", "{dir}" and "{missing}" stand for paths in the test's directory
+	std::vector<std::string> args;  // "{out}", "{err}", "{dir}" and "{missing}" stand for paths in the test's directory
 	Wiring wiring;
 	bool listing_in_file;  // else lost
 	bool dump_inherited;   // else lost
+	long long file_size_limit = -1;
 };
 
 class LostListing : public Streams, public ::testing::WithParamInterface<Loss> {};
@@ -157,11 +165,17 @@ class LostListing : public Streams, public ::testing::WithParamInterface<Loss> {
 TEST_P(LostListing, ExitsOneWithoutAMessageAndTheOtherListingWhole)
 {
 	const Loss &l = GetParam();
+	if (l.file_size_limit >= 0 && emulated() && !via_qemu())
+		GTEST_SKIP() << "this emulator writes a file of its own at start-up, which the limit stops";
 	std::vector<std::string> args;
 	for (const std::string &a : l.args)
-		args.push_back(a == "{out}" ? out : a == "{dir}" ? tmp.path() : a == "{missing}" ? tmp / "no/such/file" : a);
+		args.push_back(a == "{out}"       ? out
+		               : a == "{err}"     ? err
+		               : a == "{dir}"     ? tmp.path()
+		               : a == "{missing}" ? tmp / "no/such/file"
+		                                  : a);
 
-	const auto [o, want] = run_with(args, l.wiring);
+	const auto [o, want] = run_with(args, l.wiring, {}, l.file_size_limit);
 	EXPECT_EQ(o.status, 1);
 	EXPECT_EQ(o.out, "");
 	if (l.dump_inherited) {
@@ -185,7 +199,58 @@ INSTANTIATE_TEST_SUITE_P(Failures, LostListing,
 		Loss{"ErrorEmptyPath", {"{out}", ""}, Wiring::Apart, true, false},
 		Loss{"ErrorIsDirectory", {"{out}", "{dir}"}, Wiring::Apart, true, false},
 		Loss{"ErrorDeviceFull", {"{out}", "/dev/full"}, Wiring::Apart, true, false},
-		Loss{"BothLost", {"{missing}", "{missing}"}, Wiring::Apart, false, false}),
+		Loss{"BothLost", {"{missing}", "{missing}"}, Wiring::Apart, false, false},
+		Loss{"StdoutReaderGone", {}, Wiring::StdoutReaderGone, false, true},
+		Loss{"StderrReaderGone", {"{out}"}, Wiring::StderrReaderGone, true, false},
+		Loss{"OutputOverFileSizeLimit", {"{out}"}, Wiring::Pipes, false, true, 0},
+		Loss{"BothOverFileSizeLimit", {"{out}", "{err}"}, Wiring::Pipes, false, false, 0}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// A FIFO whose reader leaves while its listing is still coming. The listing
+// must outgrow the FIFO's buffer, or its one write could land before the
+// reader has gone and rightly succeed.
+struct Leaving {
+	const char *name;
+	bool dump_into_fifo;  // else the listing
+};
+
+class FifoReaderLeaves : public Streams, public ::testing::WithParamInterface<Leaving> {};
+
+TEST_P(FifoReaderLeaves, ExitsOneWithTheOtherListingWhole)
+{
+	if (const char *const why = why_no_shim())
+		GTEST_SKIP() << why << ", and the real vector's listings fit a FIFO's buffer";
+	const std::string fifo = tmp / "fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	std::thread reader([&] {
+		const int fd = open(fifo.c_str(), O_RDONLY);
+		if (fd >= 0)
+			close(fd);
+	});
+	Words big;
+	for (int i = 0; i < 4000; i++)
+		big.insert(big.end(), {0x80808080, 0x80808080});
+	big.insert(big.end(), {0, 0});
+	Launch launch;
+	launch.vector = big;
+	launch.args = GetParam().dump_into_fifo ? std::vector<std::string>{out, fifo} : std::vector<std::string>{fifo};
+
+	const Outcome o = run(launch);
+	// Frees a reader still waiting for a writer that never came.
+	const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+	if (fd >= 0)
+		close(fd);
+	reader.join();
+	EXPECT_EQ(o.status, 1);
+	if (GetParam().dump_into_fifo) {
+		EXPECT_EQ(slurp(out), listing(big));
+	} else {
+		EXPECT_EQ(o.err, dump(image(big)));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifo, FifoReaderLeaves,
+	::testing::Values(Leaving{"OutputPath", false}, Leaving{"ErrorPath", true}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // The inherited standard error is unbuffered: each of its writes can fail on
