@@ -154,6 +154,12 @@ const std::string &executable()
 	return path;
 }
 
+const std::string &checker()
+{
+	static const std::string path = setting("PRINT_AUXV_CHECK", built::checker);
+	return path;
+}
+
 const Layout &layout()
 {
 	static const Layout l = [] {
@@ -210,18 +216,29 @@ bool preloadable()
 Outcome run(const Launch &launch)
 {
 	const bool made_up = !launch.vector.empty();
+	const bool shimmed = made_up || !launch.edit.empty() || !launch.euid.empty();
 
 	// qemu-user keeps the guest's environment apart from its own.
 	const bool qemu = via_qemu();
 	std::vector<std::string> argv = launch.wrapper;
-	// The shim goes to print-auxv alone, not to a wrapper or an emulator.
-	if (made_up && !qemu && !launch.wrapper.empty())
+	// The shim goes to the program alone, not to a wrapper or an emulator.
+	if (shimmed && !qemu && !launch.wrapper.empty())
 		argv.insert(argv.end(), {"env", "LD_PRELOAD=" + shim()});
 	argv.insert(argv.end(), emulator().begin(), emulator().end());
-	if (made_up && qemu)
+	if (shimmed && qemu)
 		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + shim()});
-	argv.push_back(executable());
+	const std::string program = launch.program.empty() ? executable() : launch.program;
+	std::string path = program;
+	if (!launch.argv0.empty()) {
+		if (qemu)
+			argv.insert(argv.end(), {"-0", launch.argv0});
+		else if (!argv.empty())
+			throw std::runtime_error("argv[0] can be set only for a program run directly or under qemu-user");
+	}
+	argv.push_back(launch.argv0.empty() || qemu ? program : launch.argv0);
 	argv.insert(argv.end(), launch.args.begin(), launch.args.end());
+	if (argv.size() > launch.args.size() + 1)
+		path = argv[0];
 
 	std::vector<std::string> env = launch.env;
 	// A wrapper such as strace traces, and LeakSanitizer cannot run traced.
@@ -233,9 +250,13 @@ Outcome run(const Launch &launch)
 			words += (words.empty() ? "" : " ") + std::to_string(w);
 		env.push_back("AUXV_SHIM_WORDS=" + words);
 		env.push_back("AUXV_SHIM_ENVC=" + std::to_string(launch.envc));
-		if (!qemu && launch.wrapper.empty())
-			env.push_back("LD_PRELOAD=" + shim());
 	}
+	if (!launch.edit.empty())
+		env.push_back("AUXV_SHIM_EDIT=" + launch.edit);
+	if (!launch.euid.empty())
+		env.push_back("AUXV_SHIM_EUID=" + launch.euid);
+	if (shimmed && !qemu && launch.wrapper.empty())
+		env.push_back("LD_PRELOAD=" + shim());
 
 	// [0] is what the child writes standard output to, [1] standard error;
 	// `shared` is the parent's end of a pipe or terminal both lead to.
@@ -327,7 +348,7 @@ Outcome run(const Launch &launch)
 		}
 		if (launch.trace)
 			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-		execvpe(cargv[0], cargv.data(), cenv.data());
+		execvpe(path.c_str(), cargv.data(), cenv.data());
 		_exit(127);
 	}
 

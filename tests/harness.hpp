@@ -18,8 +18,9 @@ struct Layout {
 	bool big_endian;
 };
 const Layout &layout();
-// The path of the executable under test.
+// The path of the executable under test, and of its twin auxv-check.
 const std::string &executable();
+const std::string &checker();
 
 // Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
 bool emulated();
@@ -53,6 +54,10 @@ struct Launch {
 	std::string cwd;
 	std::vector<std::string> wrapper;  // a command put in front of the emulator and print-auxv
 	long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: as inherited
+	std::string program;  // what to run; empty: print-auxv
+	std::string argv0;    // argv[0] when it is not the program's path
+	std::string edit;     // edits the shim makes to the real vector ("11=1000 7-")
+	std::string euid;     // an effective user id the shim takes before main
 };
 
 struct Outcome {

@@ -10,13 +10,13 @@ execute_process(
 set(root ${STAGE}/usr/local)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
 list(SORT installed)
-set(wanted bin/auxv-compare bin/auxv-names bin/print-auxv
-	share/man/man1/auxv-compare.1 share/man/man1/auxv-names.1 share/man/man1/print-auxv.1
+set(wanted bin/auxv-check bin/auxv-compare bin/auxv-names bin/print-auxv
+	share/man/man1/auxv-check.1 share/man/man1/auxv-compare.1 share/man/man1/auxv-names.1 share/man/man1/print-auxv.1
 	share/print-auxv/auxvtypes.py)
 if(NOT installed STREQUAL wanted)
 	message(FATAL_ERROR "installed: ${installed}")
 endif()
-foreach(program print-auxv auxv-names auxv-compare)
+foreach(program print-auxv auxv-check auxv-names auxv-compare)
 	execute_process(COMMAND test -x ${root}/bin/${program} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/print-auxv.1 ${root}/share/man/man1/print-auxv.1

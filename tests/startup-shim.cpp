@@ -2,7 +2,9 @@
 // an auxiliary vector of the test's choosing, laid out as traps.
 //
 //   AUXV_SHIM_WORDS  the vector's words, end entry included ("33 0x1000 0 0")
+//   AUXV_SHIM_EDIT   or edits to the real vector ("11=1000 7- 25=none")
 //   AUXV_SHIM_ENVC   how many environment entries to lay in front of it
+//   AUXV_SHIM_EUID   an effective user id to take before main runs
 //
 // The vector ends exactly where an unmapped page begins, the environment
 // strings are unreadable, and the whole block is read-only: a main that reads
@@ -53,22 +55,137 @@ void seal(void *start, size_t size, int prot)
 		die("mprotect failed");
 }
 
+// The value an edit names: a number, "@TYPE" (that type's value in the real
+// vector) with "+N", "-N" or "^N" after it, or a trap: "none" (a PROT_NONE
+// page), "unterminated" (bytes with no NUL before a PROT_NONE page),
+// "str:TEXT" (a copy of TEXT, off the initial stack), "zeros:K" (16 bytes,
+// the first K of them zero), or "argv0" (the string argv[0] points at).
+unsigned long value_of(const char *v, const unsigned long *real, char **argv)
+{
+	if (strcmp(v, "argv0") == 0)
+		return reinterpret_cast<unsigned long>(argv[0]);
+	if (strcmp(v, "none") == 0)
+		return reinterpret_cast<unsigned long>(before_guard(0));
+	if (strcmp(v, "unterminated") == 0) {
+		char *const s = before_guard(64);
+		memset(s, 'x', 64);
+		return reinterpret_cast<unsigned long>(s);
+	}
+	if (strncmp(v, "str:", 4) == 0) {
+		char *const s = before_guard(strlen(v + 4) + 1);
+		memcpy(s, v + 4, strlen(v + 4) + 1);
+		return reinterpret_cast<unsigned long>(s);
+	}
+	if (strncmp(v, "zeros:", 6) == 0) {
+		char *const s = before_guard(16);
+		const size_t zeros = strtoul(v + 6, nullptr, 10);
+		for (size_t i = 0; i < 16; i++)
+			s[i] = i < zeros ? 0 : static_cast<char>(0x5a + i);
+		return reinterpret_cast<unsigned long>(s);
+	}
+	if (*v != '@')
+		return strtoul(v, nullptr, 0);
+	char *rest;
+	const unsigned long type = strtoul(v + 1, &rest, 10);
+	unsigned long value = 0;
+	for (const unsigned long *a = real; a[0] != 0; a += 2)
+		if (a[0] == type) {
+			value = a[1];
+			break;
+		}
+	const unsigned long n = rest[0] != '\0' ? strtoul(rest + 1, nullptr, 0) : 0;
+	switch (rest[0]) {
+	case '+': return value + n;
+	case '-': return value - n;
+	case '^': return value ^ n;
+	}
+	return value;
+}
+
+// The real vector, edited by AUXV_SHIM_EDIT's space-separated words:
+// "T=V" sets the first entry of type T, "T-" drops every one, "T+V" adds one
+// before the end entry.
+size_t edited(const char *edits, char **argv, char **envp, unsigned long *out, size_t room)
+{
+	char **p = envp;
+	while (*p != nullptr)
+		p++;
+	const unsigned long *const real = reinterpret_cast<const unsigned long *>(p + 1);
+	size_t n = 0;
+	for (const unsigned long *a = real; a[0] != 0 && n + 2 < room; a += 2) {
+		out[n++] = a[0];
+		out[n++] = a[1];
+	}
+	char word[4096];
+	for (const char *s = edits; *s != '\0';) {
+		while (*s == ' ')
+			s++;
+		size_t len = strcspn(s, " ");
+		if (len == 0)
+			break;
+		if (len >= sizeof word)
+			die("edit too long");
+		memcpy(word, s, len);
+		word[len] = '\0';
+		s += len;
+		char *op;
+		const unsigned long type = strtoul(word, &op, 10);
+		if (*op == '=') {
+			for (size_t i = 0; i < n; i += 2)
+				if (out[i] == type) {
+					out[i + 1] = value_of(op + 1, real, argv);
+					break;
+				}
+		} else if (*op == '-') {
+			size_t kept = 0;
+			for (size_t i = 0; i < n; i += 2)
+				if (out[i] != type) {
+					out[kept++] = out[i];
+					out[kept++] = out[i + 1];
+				}
+			n = kept;
+		} else if (*op == '+' && n + 4 < room) {
+			out[n++] = type;
+			out[n++] = value_of(op + 1, real, argv);
+		} else {
+			die("bad edit");
+		}
+	}
+	out[n++] = 0;
+	out[n++] = 0;
+	return n;
+}
+
 int trapped_main(int argc, char **argv, char **envp)
 {
+	// Effective ids apart from real ones, as a set-user-ID run has them.
+	if (const char *const euid = getenv("AUXV_SHIM_EUID")) {
+		if (setresuid(static_cast<uid_t>(-1), static_cast<uid_t>(strtoul(euid, nullptr, 10)),
+		              static_cast<uid_t>(-1)) != 0)
+			die("setresuid failed");
+	}
 	const char *const words = getenv("AUXV_SHIM_WORDS");
-	if (words == nullptr)
+	const char *const edits = getenv("AUXV_SHIM_EDIT");
+	if (words == nullptr && edits == nullptr)
 		return real_main(argc, argv, envp);
 	const char *const count = getenv("AUXV_SHIM_ENVC");
 	const size_t envc = count != nullptr ? strtoul(count, nullptr, 10) : 0;
 
 	size_t nwords = 0;
-	for (const char *s = words; *s != '\0';) {
-		char *end;
-		strtoul(s, &end, 0);
-		if (end == s)
-			break;
-		nwords++;
-		s = end;
+	unsigned long *edit = nullptr;
+	if (words != nullptr) {
+		for (const char *s = words; *s != '\0';) {
+			char *end;
+			strtoul(s, &end, 0);
+			if (end == s)
+				break;
+			nwords++;
+			s = end;
+		}
+	} else {
+		const size_t room = 1024;
+		edit = reinterpret_cast<unsigned long *>(before_guard(room * sizeof *edit));
+		nwords = edited(edits, argv, envp, edit, room);
 	}
 
 	static const char entry[] = "SHIM=1";
@@ -86,7 +203,7 @@ int trapped_main(int argc, char **argv, char **envp)
 	unsigned long *const auxv = reinterpret_cast<unsigned long *>(env + envc + 1);
 	char *s = const_cast<char *>(words);
 	for (size_t i = 0; i < nwords; i++)
-		auxv[i] = strtoul(s, &s, 0);
+		auxv[i] = edit != nullptr ? edit[i] : strtoul(s, &s, 0);
 
 	seal(strings, envc * sizeof entry + 1, PROT_NONE);
 	seal(block, size, PROT_READ);

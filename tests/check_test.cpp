@@ -1,0 +1,390 @@
+// auxv-check on the vector it really got, and on vectors the shim edits to be
+// wrong in each way it must catch.
+#include "harness.hpp"
+
+#include "built.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace harness;
+
+struct Row {
+	char mark;
+	std::string name;
+	std::string line;
+};
+
+struct Report {
+	int status = -1;
+	std::vector<Row> rows;
+	std::string closing;  // the summing-up line
+	std::string err;
+};
+
+Report check(Launch launch)
+{
+	if (launch.program.empty())
+		launch.program = checker();
+	const Outcome o = run(launch);
+	Report r;
+	r.status = o.status;
+	r.err = o.err;
+	std::istringstream in(o.out);
+	for (std::string line; std::getline(in, line);) {
+		if (line.rfind("auxv-check: ", 0) == 0) {
+			r.closing = line;
+			continue;
+		}
+		std::istringstream words(line.substr(line.size() > 2 ? 2 : line.size()));
+		Row row{line.empty() ? '\0' : line[0], "", line};
+		words >> row.name;
+		r.rows.push_back(row);
+	}
+	return r;
+}
+
+std::string shown(const Report &r)
+{
+	std::string text;
+	for (const Row &row : r.rows)
+		text += row.line + "\n";
+	return text + r.closing + "\n" + r.err;
+}
+
+// Each line counted once in the closing line, by its mark.
+::testing::AssertionResult sums_up(const Report &r)
+{
+	std::map<char, unsigned> count;
+	for (const Row &row : r.rows)
+		count[row.mark]++;
+	std::ostringstream want;
+	want << "auxv-check: " << count[' '] << " hold, " << count['!'] << " wrong, " << count['?']
+	     << " cannot be told, " << count['-'] << " absent";
+	if (r.closing == want.str())
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << "the closing line is \"" << r.closing << "\", not \"" << want.str()
+	                                     << "\"\n" << shown(r);
+}
+
+const std::vector<std::string> &names_handed()
+{
+	static const std::vector<std::string> names = [] {
+		std::vector<std::string> found;
+		for (const Row &row : check(Launch{}).rows)
+			if (row.mark != '-' && row.line.find(" missing ") == std::string::npos)
+				found.push_back(row.name);
+		return found;
+	}();
+	return names;
+}
+
+bool handed(const std::string &name)
+{
+	for (const std::string &n : names_handed())
+		if (n == name)
+			return true;
+	return false;
+}
+
+// The vector it was really handed: natively nothing is wrong; under an
+// emulator it runs to its end, whatever the emulator got wrong.
+enum class Way { Plain, EmptyEnvironment, NoRandomisation, ThroughSymlink, SetUserId };
+
+struct Real {
+	const char *name;
+	Way way;
+};
+
+class RealVector : public ::testing::TestWithParam<Real> {
+protected:
+	TempDir tmp;
+};
+
+TEST_P(RealVector, NothingIsWrongNativelyAndItRunsToItsEndEverywhere)
+{
+	Launch launch;
+	launch.cwd = tmp.path();
+	switch (GetParam().way) {
+	case Way::Plain:
+		break;
+	case Way::EmptyEnvironment:
+		launch.env.clear();
+		break;
+	case Way::NoRandomisation:
+		if (system("setarch -R true >/dev/null 2>&1") != 0)
+			GTEST_SKIP() << "this host refuses to turn address-space randomisation off";
+		launch.wrapper = {"setarch", "-R"};
+		break;
+	case Way::ThroughSymlink:
+		ASSERT_EQ(symlink(checker().c_str(), (tmp / "link").c_str()), 0);
+		launch.program = tmp / "link";
+		break;
+	case Way::SetUserId: {
+		if (geteuid() != 0)
+			GTEST_SKIP() << "only root can make a set-user-ID copy owned by another user";
+		if (emulated())
+			GTEST_SKIP() << "under an emulator the emulator is the executable, and its mode counts";
+		struct statvfs fs;
+		if (statvfs(tmp.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID))
+			GTEST_SKIP() << tmp.path() << " is mounted nosuid";
+		ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+		spill(tmp / "setuid", slurp(checker()));
+		ASSERT_EQ(chown((tmp / "setuid").c_str(), 65534, 65534), 0);
+		ASSERT_EQ(chmod((tmp / "setuid").c_str(), 04755), 0);
+		launch.program = tmp / "setuid";
+		break;
+	}
+	}
+	const Report r = check(launch);
+	ASSERT_TRUE(r.status == 0 || r.status == 1) << "exit " << r.status << "\n" << shown(r);
+	EXPECT_TRUE(sums_up(r));
+	EXPECT_EQ(r.err, "");
+	if (emulated())
+		return;
+	EXPECT_EQ(r.status, 0) << shown(r);
+	for (const Row &row : r.rows)
+		EXPECT_NE(row.mark, '!') << row.line;
+	if (GetParam().way == Way::SetUserId) {
+		bool secure = false;
+		for (const Row &row : r.rows)
+			secure |= row.name == "AT_SECURE" && row.mark == ' ' && row.line.find(" 1 ") != std::string::npos;
+		EXPECT_TRUE(secure) << shown(r);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
+	::testing::Values(Real{"Plain", Way::Plain}, Real{"EmptyEnvironment", Way::EmptyEnvironment},
+	                  Real{"NoRandomisation", Way::NoRandomisation},
+	                  Real{"ThroughSymlink", Way::ThroughSymlink}, Real{"SetUserId", Way::SetUserId}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// Each kind of wrong entry the vector's public faults have shown, laid by the
+// shim: its line is '!' and says what contradicts it, and the run exits 1.
+enum class Only { Anywhere, X86, X86_64, I386, NotI386 };
+
+struct Fault {
+	const char *name;
+	std::string edit;      // the shim's edits to the real vector
+	const char *type;      // the line that must be '!'
+	const char *evidence;  // what that line must say
+	const char *needs = nullptr;  // an entry the real vector must have for the case to mean anything
+	Only only = Only::Anywhere;
+	const char *argv0 = nullptr;
+	const char *euid = nullptr;
+};
+
+bool applies(Only only)
+{
+#if defined(__x86_64__)
+	return only == Only::Anywhere || only == Only::X86 || only == Only::X86_64 || only == Only::NotI386;
+#elif defined(__i386__)
+	return only == Only::Anywhere || only == Only::X86 || only == Only::I386;
+#else
+	return only == Only::Anywhere || only == Only::NotI386;
+#endif
+}
+
+// Past the ELF header of the executable's own word size.
+const std::string phoff = sizeof(long) == 8 ? "64" : "52";
+
+const Fault faults[] = {
+	{"UidHardCoded", "11=@11+1", "AT_UID", "getuid() is"},
+	{"EuidHardCoded", "12=@12+1", "AT_EUID", "geteuid() is"},
+	{"GidHardCoded", "13=@13+1", "AT_GID", "getgid() is"},
+	{"EgidHardCoded", "14=@14+1", "AT_EGID", "getegid() is"},
+	{"SecureNotABoolean", "23=2", "AT_SECURE", "neither 0 nor 1"},
+	{"SecureZeroForASetUserIdRun", "", "AT_SECURE", "real and effective ids differ", nullptr, Only::Anywhere,
+	 nullptr, "65534"},
+	{"PhdrPointsIntoTheInterpreter", "3=@7+" + phoff, "AT_PHDR", "program headers are at"},
+	{"PhentWrong", "4=@4+8", "AT_PHENT", "e_phentsize is"},
+	{"PhnumWrong", "5=@5+1", "AT_PHNUM", "program headers"},
+	{"EntryPointsIntoTheInterpreter", "9=@7+4096", "AT_ENTRY", "entry point is"},
+	{"BaseMissing", "7-", "AT_BASE", "missing"},
+	{"BaseAPageOff", "7=@7+4096", "AT_BASE", "the C library loaded"},
+	{"BaseZero", "7=0", "AT_BASE", "names the interpreter"},
+	{"PageSizeOf16KiB", "6=16384", "AT_PAGESZ", "mprotect enforces"},
+	{"PageSizeNotAPowerOfTwo", "6=4097", "AT_PAGESZ", "not a power of two"},
+	{"PageSizeTwice", "6+@6", "AT_PAGESZ", "twice"},
+	{"ClockTicksWrong", "17=1000", "AT_CLKTCK", "USER_HZ on"},
+	{"FlagsUnknown", "8=2", "AT_FLAGS", "Linux sets no flag"},
+	{"RandomUnmapped", "25=none", "AT_RANDOM", "unreadable"},
+	{"RandomHalfZero", "25=zeros:8", "AT_RANDOM", "8 of 16 bytes zero"},
+	{"RandomAllZero", "25=zeros:16", "AT_RANDOM", "16 of 16 bytes zero"},
+	{"RandomOffTheStack", "25=str:0123456789abcdef", "AT_RANDOM", "not on the initial stack"},
+	{"ExecfnUnmapped", "31=none", "AT_EXECFN", "unreadable before its NUL"},
+	{"ExecfnWithoutItsNul", "31=unterminated", "AT_EXECFN", "unreadable before its NUL"},
+	{"ExecfnAnotherExecutable", "31=str:/bin/sh", "AT_EXECFN", "names no file holding this executable"},
+	{"ExecfnHoldsArgv0", "31=argv0", "AT_EXECFN", "names no file holding this executable", nullptr,
+	 Only::Anywhere, "renamed-checker"},
+	{"ExecfnMissing", "31-", "AT_EXECFN", "missing"},
+	{"PlatformMissing", "15-", "AT_PLATFORM", "missing", "AT_PLATFORM"},
+	{"PlatformUnmapped", "15=none", "AT_PLATFORM", "unreadable", "AT_PLATFORM"},
+	{"PlatformWithoutItsNul", "15=unterminated", "AT_PLATFORM", "unreadable before its NUL", "AT_PLATFORM"},
+	{"PlatformUnknown", "15=str:no-such-cpu", "AT_PLATFORM", "\"no-such-cpu\""},
+	{"HwcapBeyondTheCpu", "16=0xffffffff", "AT_HWCAP", "without", nullptr, Only::X86},
+	{"Hwcap2HidesFsgsbase", "26=@26^2", "AT_HWCAP2", "rdfsbase runs", "AT_HWCAP2", Only::X86_64},
+	{"MinsigstkszTooSmall", "51=64", "AT_MINSIGSTKSZ", "a signal used", "AT_MINSIGSTKSZ"},
+	{"VdsoUnmapped", "33=none", "AT_SYSINFO_EHDR", "unreadable", "AT_SYSINFO_EHDR"},
+	{"VdsoNotAnElfImage", "33=@3", "AT_SYSINFO_EHDR", "no ELF header there", "AT_SYSINFO_EHDR"},
+	{"SysinfoOffTheVsyscallEntry", "32=@32+1", "AT_SYSINFO", "__kernel_vsyscall is at", "AT_SYSINFO",
+	 Only::I386},
+	{"SysinfoHandedToThisProgram", "32+@33", "AT_SYSINFO", "hands no AT_SYSINFO", nullptr, Only::NotI386},
+	{"RseqSizeTooSmall", "27=8", "AT_RSEQ_FEATURE_SIZE", "smaller than", "AT_RSEQ_FEATURE_SIZE"},
+	{"RseqAlignNotAPowerOfTwo", "28=48", "AT_RSEQ_ALIGN", "not a power of two", "AT_RSEQ_ALIGN"},
+};
+
+class EditedVector : public ::testing::TestWithParam<Fault> {
+protected:
+	void SetUp() override
+	{
+		if (const char *const why = why_no_shim())
+			GTEST_SKIP() << why;
+	}
+	TempDir tmp;
+};
+
+TEST_P(EditedVector, MarksTheEntryWrongWithWhatContradictsItAndExitsOne)
+{
+	const Fault &f = GetParam();
+	if (f.needs != nullptr && !handed(f.needs))
+		GTEST_SKIP() << "this run is handed no " << f.needs;
+	if (f.euid != nullptr && geteuid() != 0)
+		GTEST_SKIP() << "only root can take another effective user id";
+	Launch launch;
+	launch.cwd = tmp.path();
+	launch.edit = f.edit.empty() ? "0-" : f.edit;
+	if (f.argv0 != nullptr)
+		launch.argv0 = f.argv0;
+	if (f.euid != nullptr)
+		launch.euid = f.euid;
+
+	const Report r = check(launch);
+	ASSERT_EQ(r.status, 1) << shown(r);
+	bool found = false;
+	for (const Row &row : r.rows)
+		found |= row.name == f.type && row.mark == '!' && row.line.find(f.evidence) != std::string::npos;
+	EXPECT_TRUE(found) << "no '!' line for " << f.type << " saying \"" << f.evidence << "\"\n" << shown(r);
+	EXPECT_TRUE(sums_up(r));
+}
+
+std::vector<Fault> here()
+{
+	std::vector<Fault> cases;
+	for (const Fault &f : faults)
+		if (applies(f.only))
+			cases.push_back(f);
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EditedVector, ::testing::ValuesIn(here()),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// Entries that are odd but not wrong: each is listed with the mark that says
+// so. The edit itself makes the kernel's copy differ, which is its own '!'.
+struct Oddity {
+	const char *name;
+	const char *edit;
+	const char *type;
+	char mark;
+};
+
+class OddButRight : public ::testing::TestWithParam<Oddity> {
+protected:
+	void SetUp() override
+	{
+		if (const char *const why = why_no_shim())
+			GTEST_SKIP() << why;
+	}
+};
+
+TEST_P(OddButRight, IsListedWithoutBeingCalledWrong)
+{
+	const Oddity &o = GetParam();
+	Launch launch;
+	launch.edit = o.edit;
+	const Report r = check(launch);
+	ASSERT_TRUE(r.status == 0 || r.status == 1) << shown(r);
+	unsigned lines = 0;
+	for (const Row &row : r.rows)
+		if (row.name == o.type) {
+			lines++;
+			EXPECT_EQ(row.mark, o.mark) << row.line;
+		}
+	EXPECT_GT(lines, 0u) << shown(r);
+	EXPECT_TRUE(sums_up(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OddButRight,
+	::testing::Values(Oddity{"UnknownType", "99+5", "99", '?'},
+	                  Oddity{"IgnoreRepeated", "1+5 1+6", "AT_IGNORE", ' '}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// Nothing the vector points at can crash it: every type, with values that
+// are null, tiny, all ones or unmapped pointers, in a made-up vector.
+class GarbageVector : public ::testing::TestWithParam<std::uint64_t> {
+protected:
+	void SetUp() override
+	{
+		if (const char *const why = why_no_shim())
+			GTEST_SKIP() << why;
+	}
+};
+
+TEST_P(GarbageVector, EndsWithItsReportAndExitsOne)
+{
+	const std::uint64_t v = GetParam() == 0xff ? (sizeof(long) == 8 ? ~0ull : 0xffffffffull) : GetParam();
+	Launch launch;
+	for (std::uint64_t type = 1; type <= 52; type++)
+		launch.vector.insert(launch.vector.end(), {type, v});
+	launch.vector.insert(launch.vector.end(), {0, 0});
+	const Report r = check(launch);
+	EXPECT_EQ(r.status, 1) << shown(r);
+	EXPECT_EQ(r.rows.size() >= 52, true) << shown(r);
+	EXPECT_TRUE(sums_up(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, GarbageVector, ::testing::Values(0, 1, 0xff, 4096),
+	[](const auto &info) {
+		return info.param == 0 ? std::string("Zero") : info.param == 1 ? std::string("One")
+		     : info.param == 0xff ? std::string("AllOnes") : std::string("UnmappedPage");
+	});
+
+// The names are auxv-names' own, from the companions' shared table.
+TEST(CheckerNames, AreTheNamesAuxvNamesGives)
+{
+	if (const char *const why = why_no_shim())
+		GTEST_SKIP() << why;
+	std::map<std::string, std::string> table;
+	const std::string source = slurp(std::string(built::source_dir) + "/tools/auxvtypes.py");
+	const std::regex entry(R"re((\d+): "(AT_\w+)")re");
+	for (auto m = std::sregex_iterator(source.begin(), source.end(), entry); m != std::sregex_iterator(); ++m)
+		table[(*m)[1]] = (*m)[2];
+	ASSERT_GT(table.size(), 40u);
+	Launch launch;
+	for (std::uint64_t type = 1; type <= 60; type++)
+		launch.vector.insert(launch.vector.end(), {type, 0});
+	launch.vector.insert(launch.vector.end(), {0, 0});
+	const Report r = check(launch);
+	std::map<std::string, std::string> listed;
+	size_t k = 0;
+	for (const Row &row : r.rows)
+		if (k < 60 && row.mark != '-' && !row.name.empty() && row.line.find(" missing ") == std::string::npos)
+			listed[std::to_string(++k)] = row.name;
+	for (std::uint64_t type = 1; type <= 60; type++) {
+		const std::string t = std::to_string(type);
+		EXPECT_EQ(listed[t], table.count(t) ? table[t] : t) << "type " << t;
+	}
+}
+
+} // namespace
