@@ -36,7 +36,7 @@ using Sym = ElfW(Sym);
 using Addr = uintptr_t;
 
 enum : unsigned long {
-	AT_IGNORE_ = 1, AT_PHDR_ = 3, AT_PHENT_ = 4, AT_PHNUM_ = 5, AT_PAGESZ_ = 6, AT_BASE_ = 7,
+	AT_IGNORE_ = 1, AT_EXECFD_ = 2, AT_PHDR_ = 3, AT_PHENT_ = 4, AT_PHNUM_ = 5, AT_PAGESZ_ = 6, AT_BASE_ = 7,
 	AT_ENTRY_ = 9, AT_PLATFORM_ = 15, AT_HWCAP_ = 16, AT_IGNOREPPC_ = 22, AT_BASE_PLATFORM_ = 24,
 	AT_RANDOM_ = 25, AT_HWCAP2_ = 26, AT_EXECFN_ = 31, AT_SYSINFO_ = 32, AT_SYSINFO_EHDR_ = 33,
 	AT_MINSIGSTKSZ_ = 51,
@@ -891,13 +891,17 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 		untold(line, "no table for this architecture");
 		return;
 	}
-	if (self.arch->vdso_gettime == nullptr) {
-		wrong(line, "Linux has no vDSO on %s", self.arch->name);
+	if (!self.arch->vdso) {
+		wrong(line, "Linux maps no vDSO on %s", self.arch->name);
 		return;
 	}
 	const Vdso vdso = parse_vdso(v);
 	if (vdso.why != nullptr) {
 		wrong(line, "%s", vdso.why);
+		return;
+	}
+	if (self.arch->vdso_gettime == nullptr) {
+		hold(line, "an ELF image of this class and machine; Linux's vDSO here has no clock_gettime");
 		return;
 	}
 	if (vdso.gettime == 0) {
@@ -993,11 +997,12 @@ const char *absence(unsigned long type)
 	switch (type) {
 	case 7: return "a static executable needs none";
 	case 15: case 24: return "no platform string";
+	case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: return "no cache description";
 	case 26: return "no second capability word: none of its features";
 	case 27: case 28: return "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed";
 	case 32: return "no vDSO entry for system calls: the C library uses int $0x80";
 	case 33: return "no vDSO: every time call is a system call";
-	case 51: return "Linux hands it since 5.14 on x86 (4.? elsewhere): programs fall back to the constant MINSIGSTKSZ";
+	case 51: return "programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows";
 	}
 	return "not handed here";
 }
@@ -1095,7 +1100,7 @@ int main(int argc, char **argv, char **envp)
 		if (e.type >= ntypes || names[e.type] == nullptr)
 			untold(line, "a type Linux does not define");
 		else if (self.arch != nullptr && !in(e.type, self.arch->always) && !in(e.type, self.arch->sometimes) &&
-		         e.type != AT_IGNORE_ && check == nullptr)
+		         e.type != AT_IGNORE_ && e.type != AT_EXECFD_ && check == nullptr)
 			untold(line, "Linux's ELF loader hands no %s on %s", names[e.type], self.arch->name);
 		if (check != nullptr)
 			check->check(e.value, line);

@@ -231,7 +231,7 @@ const Fault faults[] = {
 	{"PlatformMissing", "15-", "AT_PLATFORM", "missing", "AT_PLATFORM"},
 	{"PlatformUnmapped", "15=none", "AT_PLATFORM", "unreadable", "AT_PLATFORM"},
 	{"PlatformWithoutItsNul", "15=unterminated", "AT_PLATFORM", "unreadable before its NUL", "AT_PLATFORM"},
-	{"PlatformUnknown", "15=str:no-such-cpu", "AT_PLATFORM", "\"no-such-cpu\""},
+	{"PlatformUnknown", "15=str:no-such-cpu", "AT_PLATFORM", "\"no-such-cpu\"", "AT_PLATFORM"},
 	{"HwcapBeyondTheCpu", "16=0xffffffff", "AT_HWCAP", "without", nullptr, Only::X86},
 	{"Hwcap2HidesFsgsbase", "26=@26^2", "AT_HWCAP2", "rdfsbase runs", "AT_HWCAP2", Only::X86_64},
 	{"MinsigstkszTooSmall", "51=64", "AT_MINSIGSTKSZ", "a signal used", "AT_MINSIGSTKSZ"},
