@@ -1,4 +1,5 @@
-"""tools/auxv-compare on pairs of real listings and on hand-written ones."""
+"""tools/auxv-compare on pairs of real listings, on hand-written ones and on
+failing streams."""
 import os
 import shlex
 import shutil
@@ -9,6 +10,9 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from run_tool import CLOSED, run  # noqa: E402
+
 TOOL = os.path.join(HERE, "..", "tools", "auxv-compare")
 EXECUTABLE = os.environ["PRINT_AUXV"]
 EMULATOR = shlex.split(os.environ.get("PRINT_AUXV_EMULATOR", ""))
@@ -39,14 +43,13 @@ class Compare(unittest.TestCase):
             paths.append(os.path.join(self.dir, f"listing{i}"))
             with open(paths[-1], "w") as f:
                 f.write(text)
-        return subprocess.run([sys.executable, TOOL, *options, *paths], input=stdin,
-                              capture_output=True, text=True)
+        return subprocess.run([TOOL, *options, *paths], input=stdin, capture_output=True, text=True)
 
     def rows(self, done):
-        """(mark, name, values) per entry line, the order line left out."""
+        """(mark, name, values) per entry line, the closing lines left out."""
         rows = []
         for line in done.stdout.splitlines():
-            if not line.startswith("! order:"):
+            if not line.startswith(("! order:", "! apart:")):
                 name, *values = line[2:].split()
                 rows.append((line[0], name, values))
         return rows
@@ -100,7 +103,13 @@ class OnRealListings(Compare):
         done = self.compare(first, second)
         self.assertEqual(done.returncode, 1)
         self.assertEqual({mark for mark, _, _ in self.rows(done)}, {" "})
-        self.assertEqual(done.stdout.count("\n! order: common entry 1 is "), 1, done.stdout)
+        # All but one moved, each said where it is: after the one after it in FIRST.
+        names = [name for _, name, _ in self.rows(done)]
+        places = {f"! order: {name} comes after {after} in SECOND" for name, after in zip(names, names[1:])}
+        places.add(f"! order: {names[-1]} comes first in SECOND")
+        said = [line for line in done.stdout.splitlines() if line.startswith("! order:")]
+        self.assertEqual(len(said), len(names) - 1, done.stdout)
+        self.assertLessEqual(set(said), places, done.stdout)
 
 
 def is_host_i386():
@@ -148,10 +157,52 @@ class ByHand(Compare):
         ("repeated types matched in turn", "1 5\n6 4096\n1 6\n", "1 5\n6 4096\n1 7\n1 8\n", [],
          "  AT_IGNORE  5     5\n  AT_PAGESZ  4096  4096\n! AT_IGNORE  6     7\n+ AT_IGNORE        8\n", 1),
         ("another order", "6 4096\n17 100\n", "17 100\n6 4096\n", [],
-         "  AT_PAGESZ  4096  4096\n  AT_CLKTCK  100   100\n"
-         "! order: common entry 1 is AT_PAGESZ in FIRST and AT_CLKTCK in SECOND\n", 1),
+         "  AT_PAGESZ  4096  4096\n  AT_CLKTCK  100   100\n! order: AT_CLKTCK comes first in SECOND\n", 1),
+        ("every place the order parts", "6 1\n17 2\n3 3\n4 4\n5 5\n", "17 2\n6 1\n3 3\n5 5\n4 4\n", [],
+         "  AT_PAGESZ  1    1\n  AT_CLKTCK  2    2\n  AT_PHDR    0x3  0x3\n  AT_PHENT   4    4\n  AT_PHNUM   5    5\n"
+         "! order: AT_CLKTCK comes first in SECOND\n! order: AT_PHNUM comes after AT_PHDR in SECOND\n", 1),
         ("quiet", "6 4096\n", "6 1\n", ["-q"], "", 1),
         ("both empty", "", "", [], "", 0),
+        ("an address that becomes 0 differs", "7 4096\n", "7 0\n", [], "! AT_BASE  0x1000  0x0\n", 1),
+        ("an address that becomes 1 differs", "15 1\n", "15 4096\n", [], "! AT_PLATFORM  0x1  0x1000\n", 1),
+        ("AT_PHDR and AT_ENTRY move together", "3 4096\n9 8192\n", "3 12288\n9 16384\n", [],
+         "~ AT_PHDR   0x1000  0x3000\n~ AT_ENTRY  0x2000  0x4000\n", 0),
+        ("AT_ENTRY moved apart from AT_PHDR", "3 4096\n9 8192\n", "3 12288\n9 20480\n", [],
+         "~ AT_PHDR   0x1000  0x3000\n! AT_ENTRY  0x2000  0x5000\n"
+         "! apart: AT_ENTRY - AT_PHDR is 0x1000 in FIRST and 0x2000 in SECOND\n", 1),
+        ("AT_ENTRY moved while AT_PHDR stayed", "3 4096\n9 8192\n", "3 4096\n9 12288\n", [],
+         "  AT_PHDR   0x1000  0x1000\n! AT_ENTRY  0x2000  0x3000\n"
+         "! apart: AT_ENTRY - AT_PHDR is 0x1000 in FIRST and 0x2000 in SECOND\n", 1),
+        ("moved together, under strict", "3 4096\n9 8192\n", "3 12288\n9 16384\n", ["--strict"],
+         "! AT_PHDR   0x1000  0x3000\n! AT_ENTRY  0x2000  0x4000\n", 1),
+        ("AT_RANDOM laid apart from AT_PLATFORM", "25 4080\n15 4096\n", "25 8176\n15 8200\n", [],
+         "! AT_RANDOM    0xff0   0x1ff0\n~ AT_PLATFORM  0x1000  0x2008\n"
+         "! apart: AT_RANDOM - AT_PLATFORM is -0x10 in FIRST and -0x18 in SECOND\n", 1),
+        ("AT_BASE_PLATFORM laid apart from AT_PLATFORM", "15 4096\n24 4090\n", "15 8192\n24 8180\n", [],
+         "~ AT_PLATFORM       0x1000  0x2000\n! AT_BASE_PLATFORM  0xffa   0x1ff4\n"
+         "! apart: AT_BASE_PLATFORM - AT_PLATFORM is -0x6 in FIRST and -0xc in SECOND\n", 1),
+        ("AT_SYSINFO moved within the vDSO", "32 4100\n33 4096\n", "32 8200\n33 8192\n", [],
+         "! AT_SYSINFO       0x1004  0x2008\n~ AT_SYSINFO_EHDR  0x1000  0x2000\n"
+         "! apart: AT_SYSINFO - AT_SYSINFO_EHDR is 0x4 in FIRST and 0x8 in SECOND\n", 1),
+        ("the vDSO moved whole", "32 4100\n33 4096\n", "32 8196\n33 8192\n", [],
+         "~ AT_SYSINFO       0x1004  0x2004\n~ AT_SYSINFO_EHDR  0x1000  0x2000\n", 0),
+        ("AT_EXECFN is held to nothing", "31 4000\n25 3000\n", "31 9000\n25 5000\n", [],
+         "~ AT_EXECFN  0xfa0  0x2328\n~ AT_RANDOM  0xbb8  0x1388\n", 0),
+        ("an address of 0 holds nothing to it", "3 0\n9 8192\n", "3 0\n9 16384\n", [],
+         "  AT_PHDR   0x0     0x0\n~ AT_ENTRY  0x2000  0x4000\n", 0),
+        ("--ignore by name", "6 4096\n16 1\n", "6 4096\n16 2\n", ["--ignore", "AT_HWCAP"],
+         "  AT_PAGESZ  4096  4096\n# AT_HWCAP   0x1   0x2\n", 0),
+        ("--ignore by number, a list, given twice", "6 4096\n16 1\n26 1\n17 100\n", "6 8192\n16 2\n17 100\n",
+         ["--ignore", "6,16", "--ignore=26"],
+         "# AT_PAGESZ  4096  8192\n# AT_HWCAP   0x1   0x2\n# AT_HWCAP2  0x1\n  AT_CLKTCK  100   100\n", 0),
+        ("--ignore an entry only in the second", "6 4096\n", "6 4096\n51 2048\n", ["--ignore", "51"],
+         "  AT_PAGESZ       4096  4096\n# AT_MINSIGSTKSZ        2048\n", 0),
+        ("--ignore leaves the other differences in", "6 4096\n16 1\n", "6 8192\n16 2\n", ["--ignore", "16"],
+         "! AT_PAGESZ  4096  8192\n# AT_HWCAP   0x1   0x2\n", 1),
+        ("--ignore takes a type out of the order", "6 4096\n17 100\n16 1\n", "16 1\n6 4096\n17 100\n",
+         ["--ignore", "AT_HWCAP"], "  AT_PAGESZ  4096  4096\n  AT_CLKTCK  100   100\n# AT_HWCAP   0x1   0x1\n", 0),
+        ("--ignore AT_PHDR holds AT_ENTRY to nothing", "3 4096\n9 8192\n", "3 12288\n9 20480\n",
+         ["--ignore", "AT_PHDR"], "# AT_PHDR   0x1000  0x3000\n~ AT_ENTRY  0x2000  0x5000\n", 0),
     ]
 
     def test_marks_and_exit_status(self):
@@ -170,6 +221,11 @@ class Trouble(Compare):
         ("a line that is not an entry", "6 4096\n6 4096 1\n", "6 4096\n", "listing0:2: not a type and a value"),
         ("a word that is not a number", "6 4096\n", "x 1\n", "listing1:1: not a type and a value"),
         ("a negative value", "6 -1\n", "6 1\n", "listing0:1: not a type and a value"),
+        ("a value of 2**64", "6 1\n", "6 18446744073709551616\n", "listing1:1: not a type and a value"),
+        ("a type of 2**64", "18446744073709551616 1\n", "6 1\n", "listing0:1: not a type and a value"),
+        ("a line longer than two words", "6 1\n", f"6 {'0' * 39}1\n",
+         "listing1:1: longer than an entry's line (42 bytes)"),
+        ("more lines than a vector has", "6 1\n" * 65, "6 1\n", "listing0:65: more lines than a vector has entries (64)"),
         ("standard input twice", "-", "-", "standard input can be read only once"),
     ]
 
@@ -181,11 +237,101 @@ class Trouble(Compare):
                 self.assertIn(message, done.stderr)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
 
+    def test_a_vector_sized_listing_is_no_trouble(self):
+        done = self.compare("6 1\n" * 64, "6 1\n" * 64)
+        self.assertEqual((done.returncode, done.stdout.count("\n")), (0, 64), done.stderr)
+
     def test_a_missing_file_exits_two_naming_it(self):
         missing = os.path.join(self.dir, "no-such-listing")
-        done = subprocess.run([sys.executable, TOOL, missing, TOOL], capture_output=True, text=True)
+        done = subprocess.run([TOOL, missing, TOOL], capture_output=True, text=True)
         self.assertEqual((done.returncode, done.stdout), (2, ""))
         self.assertEqual(done.stderr, f"auxv-compare: {missing}: No such file or directory\n")
+
+
+class Usage(Compare):
+    USAGE = "usage: auxv-compare [-hq] [--strict] [--ignore TYPE[,TYPE...]] FIRST SECOND"
+    CASES = [
+        ("an unknown option", ["-x"], "-x: not recognized"),
+        ("an unknown long option", ["--frob"], "--frob: not recognized"),
+        ("--ignore without its types", ["--ignore"], "--ignore: requires argument"),
+        ("--ignore an unknown name", ["--ignore", "AT_PAGESZ,AT_FROB", "LISTING", "LISTING"],
+         "--ignore: 'AT_FROB' is not an entry type's name or number"),
+        ("--ignore an empty type", ["--ignore", "6,,7", "LISTING", "LISTING"],
+         "--ignore: '' is not an entry type's name or number"),
+        ("--ignore a type beyond 64 bits", ["--ignore", str(2**64), "LISTING", "LISTING"],
+         f"--ignore: '{2**64}' is not an entry type's name or number"),
+        ("no listing", [], USAGE),
+        ("one listing", ["LISTING"], USAGE),
+        ("three listings", ["LISTING", "LISTING", "LISTING"], USAGE),
+    ]
+
+    def test_bad_usage_is_one_line_and_status_two(self):
+        listing = os.path.join(self.dir, "listing")
+        with open(listing, "w") as f:
+            f.write("6 4096\n")
+        for name, args, message in self.CASES:
+            with self.subTest(name):
+                done = run([TOOL, *(listing if a == "LISTING" else a for a in args)])
+                self.assertEqual((done.returncode, done.stdout), (2, b""))
+                self.assertEqual(done.stderr.decode(), f"auxv-compare: {message}\n")
+
+    def test_help_is_the_usage_on_standard_output(self):
+        for option in ("-h", "--help"):
+            with self.subTest(option):
+                done = run([TOOL, option, "no-such-listing"])
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(done.stdout.decode().splitlines()[0], self.USAGE)
+
+    def test_help_that_cannot_be_written_is_trouble(self):
+        done = run([TOOL, "--help"], stdout="/dev/full")
+        self.assertEqual((done.returncode, done.stderr), (2, b"auxv-compare: standard output: No space left on device\n"))
+
+
+class FailingStreams(Compare):
+    """Every failure to read or write is one line and status 2, never a
+    traceback or a verdict."""
+    CASES = [
+        ("standard output full", ["LISTING", "LISTING"], {"stdout": "/dev/full"},
+         "standard output: No space left on device"),
+        ("standard output closed", ["LISTING", "LISTING"], {"stdout": CLOSED}, "standard output: Bad file descriptor"),
+        ("standard input closed", ["-", "LISTING"], {"stdin": CLOSED}, "standard input: Bad file descriptor"),
+        ("standard input a directory", ["-", "LISTING"], {"stdin": "/"}, "standard input: Is a directory"),
+        ("a directory", ["LISTING", "/"], {}, "/: Is a directory"),
+        ("an endless line", ["/dev/zero", "LISTING"], {}, "/dev/zero:1: longer than an entry's line (42 bytes)"),
+        ("/dev/full read", ["LISTING", "/dev/full"], {}, "/dev/full:1: longer than an entry's line (42 bytes)"),
+        ("an endless line on standard input", ["LISTING", "-"], {"stdin": "/dev/zero"},
+         "standard input:1: longer than an entry's line (42 bytes)"),
+    ]
+
+    def setUp(self):
+        super().setUp()
+        self.listing = os.path.join(self.dir, "listing")
+        with open(self.listing, "w") as f:
+            f.write("6 4096\n")
+
+    def test_one_line_and_status_two(self):
+        for name, args, streams, message in self.CASES:
+            with self.subTest(name):
+                done = run([TOOL, *(self.listing if a == "LISTING" else a for a in args)], **streams)
+                self.assertEqual(done.returncode, 2)
+                self.assertEqual(done.stderr.decode(), f"auxv-compare: {message}\n")
+
+    def test_more_lines_than_a_vector_has_stop_the_reading(self):
+        # yes(1) never ends: only a bounded read comes back.
+        feed = subprocess.Popen(["yes", "6 4096"], stdout=subprocess.PIPE)
+        self.addCleanup(feed.wait)
+        self.addCleanup(feed.kill)
+        done = run([TOOL, "-", self.listing], stdin=feed.stdout)
+        feed.stdout.close()
+        self.assertEqual((done.returncode, done.stdout), (2, b""))
+        self.assertEqual(done.stderr, b"auxv-compare: standard input:65: more lines than a vector has entries (64)\n")
+
+    def test_closed_standard_error_still_fails(self):
+        self.assertEqual(run([TOOL, self.listing, self.listing], stdout="/dev/full", stderr=CLOSED).returncode, 2)
+
+    def test_quiet_writes_nothing_so_a_closed_output_loses_nothing(self):
+        done = run([TOOL, "-q", self.listing, self.listing], stdout=CLOSED)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
 
 
 if __name__ == "__main__":

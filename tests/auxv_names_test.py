@@ -1,21 +1,27 @@
-"""tools/auxv-names on print-auxv's own output, and the shared table against the kernel's headers."""
+"""tools/auxv-names on print-auxv's own output, on made-up input and failing
+streams, and the shared table against the kernel's headers."""
 import glob
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from run_tool import CLOSED, run  # noqa: E402
+
 TOOLS = os.path.join(HERE, "..", "tools")
 TOOL = os.path.join(TOOLS, "auxv-names")
 HEADERS = ["/usr/include/linux/auxvec.h"] + sorted(
     glob.glob("/usr/include/*-linux-gnu*/asm/auxvec.h") + glob.glob("/usr/*-linux-gnu*/include/asm/auxvec.h"))
 
 
-def names(text):
-    return subprocess.run([sys.executable, TOOL], input=text.encode(), capture_output=True)
+def names(text, *args):
+    return subprocess.run([TOOL, *args], input=text.encode(), capture_output=True)
 
 
 def table():
@@ -48,22 +54,117 @@ class OnRealOutput(unittest.TestCase):
 
 class OnMadeUpInput(unittest.TestCase):
     CASES = [
-        ("known type", "6 4096\n", "AT_PAGESZ 4096\n", b"", 0),
-        ("unknown type stays a number", "99 5\n1000 0\n", "99 5\n1000 0\n", b"", 0),
-        ("largest word value", "33 18446744073709551615\n", "AT_SYSINFO_EHDR 18446744073709551615\n", b"", 0),
-        ("no input", "", "", b"", 0),
-        ("bad lines reported, the rest named", "x y\n6 4096\n1 2 3\n-1 5\n",
-         "AT_PAGESZ 4096\n", b"line 1:", 1),
+        ("known type", "6 4096\n", "AT_PAGESZ 4096\n", []),
+        ("unknown type stays a number", "99 5\n1000 0\n", "99 5\n1000 0\n", []),
+        ("largest word value", "33 18446744073709551615\n", "AT_SYSINFO_EHDR 18446744073709551615\n", []),
+        ("no input", "", "", []),
+        ("last line without its newline", "6 4096", "AT_PAGESZ 4096\n", []),
+        ("leading zeros dropped", "006 04096\n099 00\n", "AT_PAGESZ 4096\n99 0\n", []),
+        ("bad lines reported, the rest named", "x y\n6 4096\n1 2 3\n-1 5\n", "AT_PAGESZ 4096\n", [1, 3, 4]),
+        ("a word of 2**64 is no word", "6 18446744073709551616\n6 1\n18446744073709551616 1\n",
+         "AT_PAGESZ 1\n", [1, 3]),
+        ("a blank line is no entry", "6 1\n\n7 2\n", "AT_PAGESZ 1\nAT_BASE 2\n", [2]),
+        ("a line as long as two words can be", "00000000000000000006 00000000000000004096\n", "AT_PAGESZ 4096\n", []),
     ]
 
     def test_cases(self):
-        for name, given, want, err, status in self.CASES:
+        for name, given, want, bad in self.CASES:
             with self.subTest(name):
                 done = names(given)
-                self.assertEqual(done.returncode, status)
                 self.assertEqual(done.stdout.decode(), want)
-                self.assertIn(err, done.stderr)
-                self.assertEqual(done.stderr.count(b"\n"), 3 if status else 0)
+                self.assertEqual(done.stderr.decode(), "".join(
+                    f"auxv-names: standard input:{n}: not a type and a value\n" for n in bad))
+                self.assertEqual(done.returncode, 1 if bad else 0)
+
+
+class Operands(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.paths = []
+        for i, text in enumerate(("6 4096\n", "17 100\nx\n25 9\n")):
+            self.paths.append(os.path.join(self.dir, f"listing{i}"))
+            with open(self.paths[-1], "w") as f:
+                f.write(text)
+
+    def test_each_is_read_in_turn_and_dash_is_standard_input(self):
+        done = names("3 7\n", self.paths[1], "-", self.paths[0])
+        self.assertEqual(done.stdout, b"AT_CLKTCK 100\nAT_RANDOM 9\nAT_PHDR 7\nAT_PAGESZ 4096\n")
+        self.assertEqual(done.stderr, f"auxv-names: {self.paths[1]}:2: not a type and a value\n".encode())
+        self.assertEqual(done.returncode, 1)
+
+    def test_one_that_cannot_be_read_is_reported_and_the_rest_still_named(self):
+        missing = os.path.join(self.dir, "missing")
+        done = names("", missing, self.dir, self.paths[0])
+        self.assertEqual(done.stdout, b"AT_PAGESZ 4096\n")
+        self.assertEqual(done.stderr, f"auxv-names: {missing}: No such file or directory\n"
+                         f"auxv-names: {self.dir}: Is a directory\n".encode())
+        self.assertEqual(done.returncode, 1)
+
+    def test_options_come_anywhere_and_end_at_double_dash(self):
+        os.rename(self.paths[0], os.path.join(self.dir, "-h"))
+        done = subprocess.run([TOOL, "--", "-h"], capture_output=True, cwd=self.dir)
+        self.assertEqual((done.stdout, done.returncode), (b"AT_PAGESZ 4096\n", 0))
+        done = subprocess.run([TOOL, "listing1", "-h"], capture_output=True, cwd=self.dir)
+        self.assertTrue(done.stdout.startswith(b"usage: auxv-names "), done.stdout)
+
+
+class Usage(unittest.TestCase):
+    def test_help_is_the_usage_on_standard_output(self):
+        for option in ("-h", "--help"):
+            with self.subTest(option):
+                done = run([TOOL, option])
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(done.stdout.splitlines()[0], b"usage: auxv-names [-h] [FILE ...]")
+
+    def test_help_that_cannot_be_written_is_trouble(self):
+        done = run([TOOL, "--help"], stdout="/dev/full")
+        self.assertEqual((done.returncode, done.stderr), (1, b"auxv-names: standard output: No space left on device\n"))
+
+    def test_an_unknown_option_is_trouble_and_nothing_is_read(self):
+        for option, message in (("-x", b"-x: not recognized"), ("--frob", b"--frob: not recognized"),
+                                ("--help=1", b"--help: must not have an argument")):
+            with self.subTest(option):
+                done = run([TOOL, option], stdin=b"6 4096\n")
+                self.assertEqual((done.returncode, done.stdout), (1, b""))
+                self.assertEqual(done.stderr, b"auxv-names: " + message + b"\n")
+
+
+class FailingStreams(unittest.TestCase):
+    """Every failure to read or write is one line and status 1, never a traceback."""
+    CASES = [
+        ("standard output full", {"stdout": "/dev/full"}, b"standard output: No space left on device"),
+        ("standard output closed", {"stdout": CLOSED}, b"standard output: Bad file descriptor"),
+        ("standard input closed", {"stdin": CLOSED}, b"standard input: Bad file descriptor"),
+        ("standard input a directory", {"stdin": "/"}, b"standard input: Is a directory"),
+        ("an endless line", {"stdin": "/dev/zero"}, b"standard input:1: longer than an entry's line (42 bytes)"),
+        ("/dev/full read", {"stdin": "/dev/full"}, b"standard input:1: longer than an entry's line (42 bytes)"),
+    ]
+
+    def test_one_line_and_status_one(self):
+        for name, streams, message in self.CASES:
+            with self.subTest(name):
+                done = run([TOOL], **{"stdin": b"6 4096\n", **streams})
+                self.assertEqual(done.returncode, 1)
+                self.assertEqual(done.stderr, b"auxv-names: " + message + b"\n")
+
+    def test_more_lines_than_a_vector_has_stop_the_reading(self):
+        # yes(1) never ends: only a bounded read comes back.
+        feed = subprocess.Popen(["yes", "6 4096"], stdout=subprocess.PIPE)
+        self.addCleanup(feed.wait)
+        self.addCleanup(feed.kill)
+        done = run([TOOL], stdin=feed.stdout)
+        feed.stdout.close()
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, b"AT_PAGESZ 4096\n" * 64)
+        self.assertEqual(done.stderr, b"auxv-names: standard input:65: more lines than a vector has entries (64)\n")
+
+    def test_closed_standard_error_still_fails(self):
+        self.assertEqual(run([TOOL], stdin=b"6 4096\n", stdout="/dev/full", stderr=CLOSED).returncode, 1)
+
+    def test_nothing_to_write_loses_nothing(self):
+        done = run([TOOL], stdin=b"", stdout=CLOSED)
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
 
 
 class AgainstTheKernelHeaders(unittest.TestCase):
