@@ -677,6 +677,8 @@ void check_hwcap2(unsigned long v, Line &line)
 		hold(line, "fsgsbase %s, as rdfsbase %s", claimed ? "set" : "clear", runs ? "runs" : "faults");
 	if (v & ~2ul)
 		untold(line, "%s", bits(v & ~2ul, table, buf, sizeof buf));
+#elif defined(__i386__)
+	untold(line, "%s; rdfsbase runs only in 64-bit code", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
 #else
 	untold(line, "no instruction here tells: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
 #endif

@@ -387,4 +387,49 @@ TEST(CheckerNames, AreTheNamesAuxvNamesGives)
 	}
 }
 
+// The command line: -q says it by the exit status alone, -h prints the usage,
+// anything else is trouble; so is a report that cannot be written.
+struct Invocation {
+	const char *name;
+	std::vector<std::string> args;
+	Wiring wiring;
+	int status;  // -1: whatever a plain run exits with
+	const char *out;  // what standard output begins with, or "" for nothing
+	const char *err;
+};
+
+class CommandLine : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(CommandLine, ExitsAsItSaysAndWritesOnlyWhatItShould)
+{
+	const Invocation &c = GetParam();
+	Launch plain;
+	plain.program = checker();
+	const int usual = run(plain).status;
+	ASSERT_TRUE(usual == 0 || usual == 1);
+	Launch launch;
+	launch.program = checker();
+	launch.args = c.args;
+	launch.wiring = c.wiring;
+	const Outcome o = run(launch);
+	EXPECT_EQ(o.status, c.status < 0 ? usual : c.status);
+	if (*c.out == '\0')
+		EXPECT_EQ(o.out, "");
+	else
+		EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << o.out;
+	if (*c.err == '\0')
+		EXPECT_EQ(o.err, "");
+	else
+		EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
+	::testing::Values(
+		Invocation{"QuietPrintsNothing", {"-q"}, Wiring::Apart, -1, "", ""},
+		Invocation{"HelpPrintsTheUsage", {"-h"}, Wiring::Apart, 0, "usage: auxv-check [-q]\n", ""},
+		Invocation{"UnknownOptionIsTrouble", {"-x"}, Wiring::Apart, 2, "", "auxv-check: unknown argument -x"},
+		Invocation{"OperandIsTrouble", {"file"}, Wiring::Apart, 2, "", "usage: auxv-check [-q]"},
+		Invocation{"ReportLostIsTrouble", {}, Wiring::StdoutClosed, 2, "", "auxv-check: standard output: "}),
+	[](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
