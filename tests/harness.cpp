@@ -213,38 +213,46 @@ bool preloadable()
 	return why_no_shim() == nullptr;
 }
 
-Outcome run(const Launch &launch)
-{
-	const bool made_up = !launch.vector.empty();
-	const bool shimmed = made_up || !launch.edit.empty() || !launch.euid.empty();
+namespace {
 
+bool shimmed(const Launch &launch)
+{
+	return !launch.vector.empty() || !launch.edit.empty() || !launch.euid.empty();
+}
+
+// The command line, wrapper and emulator first; `path` is what to exec.
+std::vector<std::string> command(const Launch &launch, std::string &path)
+{
 	// qemu-user keeps the guest's environment apart from its own.
 	const bool qemu = via_qemu();
 	std::vector<std::string> argv = launch.wrapper;
 	// The shim goes to the program alone, not to a wrapper or an emulator.
-	if (shimmed && !qemu && !launch.wrapper.empty())
+	if (shimmed(launch) && !qemu && !launch.wrapper.empty())
 		argv.insert(argv.end(), {"env", "LD_PRELOAD=" + shim()});
 	argv.insert(argv.end(), emulator().begin(), emulator().end());
-	if (shimmed && qemu)
+	if (shimmed(launch) && qemu)
 		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + shim()});
 	const std::string program = launch.program.empty() ? executable() : launch.program;
-	std::string path = program;
 	if (!launch.argv0.empty()) {
 		if (qemu)
 			argv.insert(argv.end(), {"-0", launch.argv0});
 		else if (!argv.empty())
 			throw std::runtime_error("argv[0] can be set only for a program run directly or under qemu-user");
 	}
+	path = argv.empty() ? program : argv[0];
 	argv.push_back(launch.argv0.empty() || qemu ? program : launch.argv0);
 	argv.insert(argv.end(), launch.args.begin(), launch.args.end());
-	if (argv.size() > launch.args.size() + 1)
-		path = argv[0];
+	return argv;
+}
 
+// The environment, with what the shim is to lay.
+std::vector<std::string> environment(const Launch &launch)
+{
 	std::vector<std::string> env = launch.env;
 	// A wrapper such as strace traces, and LeakSanitizer cannot run traced.
 	if (!launch.wrapper.empty())
 		env.push_back("ASAN_OPTIONS=detect_leaks=0");
-	if (made_up) {
+	if (!launch.vector.empty()) {
 		std::string words;
 		for (const std::uint64_t w : launch.vector)
 			words += (words.empty() ? "" : " ") + std::to_string(w);
@@ -255,140 +263,173 @@ Outcome run(const Launch &launch)
 		env.push_back("AUXV_SHIM_EDIT=" + launch.edit);
 	if (!launch.euid.empty())
 		env.push_back("AUXV_SHIM_EUID=" + launch.euid);
-	if (shimmed && !qemu && launch.wrapper.empty())
+	if (shimmed(launch) && !via_qemu() && launch.wrapper.empty())
 		env.push_back("LD_PRELOAD=" + shim());
+	return env;
+}
 
-	// [0] is what the child writes standard output to, [1] standard error;
-	// `shared` is the parent's end of a pipe or terminal both lead to.
-	int fds[2] = {-1, -1};
-	int shared = -1;
-	int ends[2] = {-1, -1};  // the parent's ends of two pipes, for Wiring::Pipes
+// What the child's standard output and error lead to, and the parent's ends.
+struct Wires {
+	int fds[2] = {-1, -1};   // the child's standard output and error; -1: closed
+	bool full = false;       // standard error onto /dev/full
+	int shared = -1;         // the parent's end of a pipe or terminal both lead to
+	int ends[2] = {-1, -1};  // the parent's ends of two pipes
 	int gone = -1;           // which of fds is a pipe with no reader
-	switch (launch.wiring) {
+};
+
+int pipe_ends(int p[2])
+{
+	if (pipe2(p, O_CLOEXEC) != 0)
+		fail("pipe2");
+	return p[0];
+}
+
+Wires wire(Wiring wiring)
+{
+	Wires w;
+	int p[2];
+	switch (wiring) {
 	case Wiring::Apart:
-		fds[0] = capture("stdout");
-		fds[1] = capture("stderr");
+		w.fds[0] = capture("stdout");
+		w.fds[1] = capture("stderr");
 		break;
 	case Wiring::StdoutClosed:
-		fds[1] = capture("stderr");
+		w.fds[1] = capture("stderr");
 		break;
 	case Wiring::StderrFull:
+		w.full = true;
+		w.fds[0] = capture("stdout");
+		break;
 	case Wiring::StderrClosed:
-		fds[0] = capture("stdout");
+		w.fds[0] = capture("stdout");
 		break;
 	case Wiring::StdoutReaderGone:
-	case Wiring::StderrReaderGone: {
-		const int i = launch.wiring == Wiring::StdoutReaderGone ? 0 : 1;
-		int p[2];
-		if (pipe2(p, O_CLOEXEC) != 0)
-			fail("pipe2");
-		close(p[0]);
-		fds[i] = p[1];
-		gone = i;
-		fds[1 - i] = capture(i == 0 ? "stderr" : "stdout");
+	case Wiring::StderrReaderGone:
+		w.gone = wiring == Wiring::StdoutReaderGone ? 0 : 1;
+		close(pipe_ends(p));
+		w.fds[w.gone] = p[1];
+		w.fds[1 - w.gone] = capture(w.gone == 0 ? "stderr" : "stdout");
 		break;
-	}
 	case Wiring::Pipes:
 		for (int i = 0; i < 2; i++) {
-			int p[2];
-			if (pipe2(p, O_CLOEXEC) != 0)
-				fail("pipe2");
-			fds[i] = p[1];
-			ends[i] = p[0];
+			w.ends[i] = pipe_ends(p);
+			w.fds[i] = p[1];
 		}
 		break;
-	case Wiring::OnePipe: {
-		int p[2];
-		if (pipe2(p, O_CLOEXEC) != 0)
-			fail("pipe2");
-		shared = p[0];
-		fds[0] = fds[1] = p[1];
+	case Wiring::OnePipe:
+		w.shared = pipe_ends(p);
+		w.fds[0] = w.fds[1] = p[1];
 		break;
-	}
 	case Wiring::Terminal: {
-		shared = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-		if (shared < 0 || grantpt(shared) != 0 || unlockpt(shared) != 0)
+		w.shared = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (w.shared < 0 || grantpt(w.shared) != 0 || unlockpt(w.shared) != 0)
 			fail("posix_openpt");
-		const int slave = open(ptsname(shared), O_RDWR | O_NOCTTY | O_CLOEXEC);
+		const int slave = open(ptsname(w.shared), O_RDWR | O_NOCTTY | O_CLOEXEC);
 		termios raw;
 		if (slave < 0 || tcgetattr(slave, &raw) != 0)
 			fail("open pty slave");
 		cfmakeraw(&raw);  // no \n to \r\n: the bytes arrive as written
 		tcsetattr(slave, TCSANOW, &raw);
-		fds[0] = fds[1] = slave;
+		w.fds[0] = w.fds[1] = slave;
 		break;
 	}
 	}
+	return w;
+}
 
+// Forks and execs; the child sets up its streams, directory and limits first.
+pid_t start(const Launch &launch, const std::string &path, std::vector<std::string> argv,
+            std::vector<std::string> env, const Wires &w)
+{
 	std::vector<char *> cargv = pointers(argv);
 	std::vector<char *> cenv = pointers(env);
 	const pid_t pid = fork();
 	if (pid < 0)
 		fail("fork");
-	if (pid == 0) {
-		if (fds[0] >= 0)
-			dup2(fds[0], 1);
-		else
-			close(1);
-		if (launch.wiring == Wiring::StderrFull) {
-			const int full = open("/dev/full", O_WRONLY);
-			dup2(full, 2);
-			close(full);
-		} else if (fds[1] >= 0) {
-			dup2(fds[1], 2);
-		} else {
-			close(2);
-		}
-		if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+	if (pid != 0)
+		return pid;
+	if (w.fds[0] >= 0)
+		dup2(w.fds[0], 1);
+	else
+		close(1);
+	if (w.full) {
+		const int full = open("/dev/full", O_WRONLY);
+		dup2(full, 2);
+		close(full);
+	} else if (w.fds[1] >= 0) {
+		dup2(w.fds[1], 2);
+	} else {
+		close(2);
+	}
+	if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0)
+		_exit(126);
+	if (launch.file_size_limit >= 0) {
+		const rlim_t size = static_cast<rlim_t>(launch.file_size_limit);
+		const rlimit limit{size, size};
+		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
 			_exit(126);
-		if (launch.file_size_limit >= 0) {
-			const rlimit limit{static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
-			if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-				_exit(126);
-		}
-		if (launch.trace)
-			ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-		execvpe(path.c_str(), cargv.data(), cenv.data());
-		_exit(127);
 	}
+	if (launch.trace)
+		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+	execvpe(path.c_str(), cargv.data(), cenv.data());
+	_exit(127);
+}
 
-	Outcome o;
+// The kernel's copy of the vector, read while the exec holds the child stopped
+// before its first instruction.
+std::string vector_at_exec(pid_t pid)
+{
 	int status;
-	if (launch.trace) {
-		// The exec stops a traced child before its first instruction.
-		if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP)
-			throw std::runtime_error("traced child did not stop at its exec");
-		std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
-		o.kernel.assign(std::istreambuf_iterator<char>(auxv), {});
-		ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-	}
+	if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP)
+		throw std::runtime_error("traced child did not stop at its exec");
+	std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
+	std::string kernel(std::istreambuf_iterator<char>(auxv), {});
+	ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+	return kernel;
+}
 
-	if (gone >= 0) {
-		close(fds[gone]);
-		fds[gone] = -1;
+// What reached the streams, once the child has exited.
+void collect(pid_t pid, Wires &w, Outcome &o)
+{
+	if (w.gone >= 0) {
+		close(w.fds[w.gone]);
+		w.fds[w.gone] = -1;
 	}
-	if (shared >= 0) {
-		close(fds[0]);
-		o.out = drain(shared);
-		close(shared);
+	if (w.shared >= 0) {
+		close(w.fds[0]);
+		o.out = drain(w.shared);
+		close(w.shared);
+		w.fds[0] = w.fds[1] = -1;
 	}
-	if (ends[0] >= 0) {
-		close(fds[0]);
-		close(fds[1]);
-		fds[0] = fds[1] = -1;
-		drain_both(ends, o);
+	if (w.ends[0] >= 0) {
+		close(w.fds[0]);
+		close(w.fds[1]);
+		w.fds[0] = w.fds[1] = -1;
+		drain_both(w.ends, o);
 	}
+	int status;
 	if (waitpid(pid, &status, 0) != pid)
 		fail("waitpid");
 	o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	for (int i = 0; i < 2; i++)
+		if (w.fds[i] >= 0) {
+			(i == 0 ? o.out : o.err) = contents(w.fds[i]);
+			close(w.fds[i]);
+		}
+}
 
-	if (shared < 0) {
-		for (int i = 0; i < 2; i++)
-			if (fds[i] >= 0) {
-				(i == 0 ? o.out : o.err) = contents(fds[i]);
-				close(fds[i]);
-			}
-	}
+} // namespace
+
+Outcome run(const Launch &launch)
+{
+	std::string path;
+	std::vector<std::string> argv = command(launch, path);
+	Wires wires = wire(launch.wiring);
+	const pid_t pid = start(launch, path, std::move(argv), environment(launch), wires);
+	Outcome o;
+	if (launch.trace)
+		o.kernel = vector_at_exec(pid);
+	collect(pid, wires, o);
 	return o;
 }
 
