@@ -433,18 +433,60 @@ Outcome run(const Launch &launch)
 	return o;
 }
 
-std::pair<Outcome, Expected> run_on(Launch launch, const Words &vector)
+const Words &typical()
 {
-	if (preloadable()) {
+	static const Words words = {
+		33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56555034, 4, 32, 5, 11, 7, 0xf7f2d000,
+		8, 0, 9, 0x56556060, 11, 1000, 12, 1000, 13, 1000, 14, 1000, 23, 0, 25, 0xffffd3cb, 26, 2,
+		31, 0xffffdfe8, 15, 0xffffd3db, 27, 28, 28, 32, 0, 0};
+	return words;
+}
+
+const char *name(Source source)
+{
+	switch (source) {
+	case Source::Kernel: return "the kernel's vector";
+	case Source::MadeUp: return "a made-up vector";
+	case Source::Shape: return "the shape of any run's vector";
+	}
+	return "";
+}
+
+std::vector<Source> sources()
+{
+	std::vector<Source> all;
+	if (!emulated())
+		all.push_back(Source::Kernel);
+	if (preloadable())
+		all.push_back(Source::MadeUp);
+	if (all.empty())
+		all.push_back(Source::Shape);
+	return all;
+}
+
+std::pair<Outcome, Expected> run_from(Launch launch, Source source, const Words &vector)
+{
+	switch (source) {
+	case Source::MadeUp:
 		launch.vector = vector;
 		return {run(launch), Expected(listing(vector), dump(image(vector)))};
+	case Source::Kernel: {
+		launch.trace = true;
+		const Outcome o = run(launch);
+		return {o, Expected(listing(entries(o.kernel)), dump(o.kernel))};
 	}
+	case Source::Shape:
+		break;
+	}
+	return {run(launch), Expected::shape()};
+}
+
+std::pair<Outcome, Expected> run_on(Launch launch, const Words &vector)
+{
+	if (preloadable())
+		return run_from(launch, Source::MadeUp, vector);
 	// ptrace has one tracer: a wrapper that traces takes it.
-	launch.trace = !emulated() && launch.wrapper.empty();
-	const Outcome o = run(launch);
-	if (!launch.trace)
-		return {o, Expected::shape()};
-	return {o, Expected(listing(entries(o.kernel)), dump(o.kernel))};
+	return run_from(launch, !emulated() && launch.wrapper.empty() ? Source::Kernel : Source::Shape, vector);
 }
 
 Expected::Expected(std::string listing_text, std::string dump_text)

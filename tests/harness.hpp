@@ -114,6 +114,17 @@ private:
 	Words types_;
 };
 
+// A made-up vector like one the kernel hands an i386 program.
+const Words &typical();
+
+// Where the vector a run's listings must match comes from: the kernel's copy
+// at the exec, a made-up one the shim lays, or, where neither can be had
+// (a static build under an emulator), only the shape of any run's.
+enum class Source { Kernel, MadeUp, Shape };
+const char *name(Source source);
+// Every source this executable can be run on here.
+std::vector<Source> sources();
+std::pair<Outcome, Expected> run_from(Launch launch, Source source, const Words &vector = typical());
 // Runs `launch` on the made-up `vector` where the executable takes the shim;
 // elsewhere on its own vector, traced at the exec where ptrace can see it.
 // Gives what happened and what its listings must be.

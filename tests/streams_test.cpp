@@ -13,10 +13,6 @@ namespace {
 
 using namespace harness;
 
-const Words typical = {33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56555034,
-                       4, 32, 5, 11, 9, 0x56556060, 11, 1000, 23, 0, 25, 0xffffd3cb,
-                       31, 0xffffdfe8, 15, 0xffffd3db, 0, 0};
-
 // Runs on the typical made-up vector where the shim can lay it, else on the
 // process's own.
 class Streams : public ::testing::Test {
@@ -30,44 +26,13 @@ protected:
 		launch.cwd = tmp.path();
 		launch.wrapper = std::move(wrapper);
 		launch.file_size_limit = file_size_limit;
-		return run_on(launch, typical);
+		return run_on(launch, typical());
 	}
 
 	TempDir tmp;
 	const std::string out = tmp / "out";
 	const std::string err = tmp / "err";
 };
-
-struct Redirect {
-	const char *name;
-	unsigned paths;
-};
-
-class Redirection : public Streams, public ::testing::WithParamInterface<Redirect> {};
-
-TEST_P(Redirection, NamedFileTakesItsListingAndTheInheritedStreamGetsNothing)
-{
-	const unsigned paths = GetParam().paths;
-	std::vector<std::string> args{out, err, tmp / "third", tmp / "fourth"};
-	args.resize(paths);
-
-	const auto [o, want] = run_with(args);
-	ASSERT_EQ(o.status, 0);
-	EXPECT_TRUE(want.pair(paths >= 1 ? slurp(out) : o.out, paths >= 2 ? slurp(err) : o.err));
-	if (paths >= 1) {
-		EXPECT_EQ(o.out, "");
-	}
-	if (paths >= 2) {
-		EXPECT_EQ(o.err, "");
-	}
-	EXPECT_FALSE(exists(tmp / "third"));
-	EXPECT_FALSE(exists(tmp / "fourth"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, Redirection,
-	::testing::Values(Redirect{"None", 0}, Redirect{"OutputOnly", 1}, Redirect{"Both", 2},
-	                  Redirect{"ExtraPathsIgnored", 4}),
-	[](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Streams, ExistingLongerFilesAreTruncatedFirst)
 {
@@ -273,7 +238,7 @@ TEST_P(FailingStderr, ExitsOneWithoutAMessageAndTheListingWhole)
 	// One write per byte of an entry and one for its newline; the listing's
 	// single write comes after them all, at the final flush.
 	const size_t per_entry = 2 * layout().word + 1;
-	const size_t entries = preloadable() ? typical.size() / 2 - 1 : Expected::shape().entries();
+	const size_t entries = preloadable() ? typical().size() / 2 - 1 : Expected::shape().entries();
 	const size_t writes = per_entry * entries;
 	const size_t failing = how == Broken::MiddleWrite ? writes / 2 : writes;
 	std::vector<std::string> wrapper;

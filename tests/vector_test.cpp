@@ -21,10 +21,7 @@ const Case vectors[] = {
 	{"EndEntryValueNotPrinted", {6, 4096, 0, 0xffffffff}},
 	{"SignedByteEdges", {0x7f, 0x80, 0xff, 0xe0, 0x7f80ffe0, 0xe0ff807f, 0, 0}},
 	{"AllBitsSet", {0xffffffff, 0xffffffff, 0x80808080, 0x7f7f7f7f, 0, 0}},
-	{"Typical", {33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56555034,
-	             4, 32, 5, 11, 7, 0xf7f2d000, 8, 0, 9, 0x56556060, 11, 1000, 12, 1000,
-	             13, 1000, 14, 1000, 23, 0, 25, 0xffffd3cb, 26, 2, 31, 0xffffdfe8,
-	             15, 0xffffd3db, 27, 28, 28, 32, 0, 0}},
+	{"Typical", typical()},
 };
 
 template <class Param>
