@@ -210,6 +210,9 @@ struct Self {
 	Entry kernel[128];
 	size_t kernel_entries = 0;
 	const char *kernel_source = nullptr;  // null: no copy to be had
+	// The kernel loaded the interpreter as the program ("ld.so PROG"), which
+	// then rewrote the entries that describe the program.
+	bool interp_ran = false;
 };
 
 Self self;
@@ -340,6 +343,26 @@ void read_kernel_copy()
 	}
 }
 
+// What the C library's loader rewrites when it is run as the program.
+bool rewritten_by_interp(unsigned long type)
+{
+	return type == AT_PHDR_ || type == AT_PHNUM_ || type == AT_ENTRY_ || type == AT_EXECFN_;
+}
+
+// Whether the kernel's AT_PHDR was the interpreter's own program headers.
+bool interpreter_ran()
+{
+	if (!self.loader_known)
+		return false;
+	Ehdr eh;
+	if (fetch(&eh, self.loader, sizeof eh) != sizeof eh || memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+		return false;
+	for (size_t i = 0; i < self.kernel_entries; i++)
+		if (self.kernel[i].type == AT_PHDR_)
+			return self.kernel[i].value == self.loader + eh.e_phoff;
+	return false;
+}
+
 void gather(char **argv, char **envp)
 {
 	self.argv = argv;
@@ -371,6 +394,7 @@ void gather(char **argv, char **envp)
 	find_stack();
 	self.granule = page_granule();
 	read_kernel_copy();
+	self.interp_ran = interpreter_ran();
 
 	// Raw system calls: the C library's answers could be cached.
 #ifdef SYS_getuid32
@@ -429,6 +453,10 @@ void check_base(unsigned long v, Line &line)
 			hold(line, "a static executable has no interpreter");
 		else
 			wrong(line, "a static executable has no interpreter to be at %#lx", v);
+		return;
+	}
+	if (v == 0 && self.interp_ran) {
+		hold(line, "%s ran as the program: the kernel loaded no interpreter", self.interp);
 		return;
 	}
 	if (v == 0) {
@@ -1108,9 +1136,14 @@ int main(int argc, char **argv, char **envp)
 			check->check(e.value, line);
 		else if (e.type < ntypes && names[e.type] != nullptr)
 			untold(line, "nothing here to check it against");
-		if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value))
-			wrong(line, "%s has %s %#lx here", self.kernel_source,
-			      name_of(self.kernel[i].type, buf, sizeof buf), self.kernel[i].value);
+		if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value)) {
+			if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type))
+				hold(line, "%s, run as the program, put it in place of the kernel's %#lx", self.interp,
+				     self.kernel[i].value);
+			else
+				wrong(line, "%s has %s %#lx here", self.kernel_source,
+				      name_of(self.kernel[i].type, buf, sizeof buf), self.kernel[i].value);
+		}
 		char value[32], name[32];
 		value_text(e, value, sizeof value);
 		emit(report, line.mark, name_of(e.type, name, sizeof name), value, line.text);

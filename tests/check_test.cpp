@@ -99,7 +99,25 @@ bool handed(const std::string &name)
 
 // The vector it was really handed: natively nothing is wrong; under an
 // emulator it runs to its end, whatever the emulator got wrong.
-enum class Way { Plain, EmptyEnvironment, NoRandomisation, ThroughSymlink, SetUserId };
+enum class Way { Plain, EmptyEnvironment, NoRandomisation, ThroughSymlink, SetUserId, ByItsInterpreter };
+
+// The program interpreter an executable names, or "" for none.
+std::string interpreter_of(const std::string &path)
+{
+	const std::string elf = slurp(path);
+	const bool wide = layout().word == 8;
+	const std::uint64_t phoff = field(elf, wide ? 32 : 28, wide ? 8 : 4);
+	const unsigned phentsize = static_cast<unsigned>(field(elf, wide ? 54 : 42, 2));
+	const unsigned phnum = static_cast<unsigned>(field(elf, wide ? 56 : 44, 2));
+	for (unsigned i = 0; i < phnum; i++) {
+		const size_t at = phoff + i * phentsize;
+		if (field(elf, at, 4) != 3)  // PT_INTERP
+			continue;
+		const std::uint64_t offset = field(elf, at + (wide ? 8 : 4), wide ? 8 : 4);
+		return offset < elf.size() ? std::string(elf.c_str() + offset) : std::string();
+	}
+	return "";
+}
 
 struct Real {
 	const char *name;
@@ -130,6 +148,15 @@ TEST_P(RealVector, NothingIsWrongNativelyAndItRunsToItsEndEverywhere)
 		ASSERT_EQ(symlink(checker().c_str(), (tmp / "link").c_str()), 0);
 		launch.program = tmp / "link";
 		break;
+	case Way::ByItsInterpreter: {
+		const std::string interp = interpreter_of(checker());
+		if (interp.empty())
+			GTEST_SKIP() << "a static executable has no interpreter to run it";
+		if (emulated())
+			GTEST_SKIP() << "an emulator runs the interpreter from its own sysroot";
+		launch.wrapper = {interp};
+		break;
+	}
 	case Way::SetUserId: {
 		if (geteuid() != 0)
 			GTEST_SKIP() << "only root can make a set-user-ID copy owned by another user";
@@ -166,7 +193,8 @@ TEST_P(RealVector, NothingIsWrongNativelyAndItRunsToItsEndEverywhere)
 INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
 	::testing::Values(Real{"Plain", Way::Plain}, Real{"EmptyEnvironment", Way::EmptyEnvironment},
 	                  Real{"NoRandomisation", Way::NoRandomisation},
-	                  Real{"ThroughSymlink", Way::ThroughSymlink}, Real{"SetUserId", Way::SetUserId}),
+	                  Real{"ThroughSymlink", Way::ThroughSymlink}, Real{"SetUserId", Way::SetUserId},
+	                  Real{"ByItsInterpreter", Way::ByItsInterpreter}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // Each kind of wrong entry the vector's public faults have shown, laid by the
