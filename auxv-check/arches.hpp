@@ -19,7 +19,9 @@ struct Arch {
 	bool vdso;             // whether Linux maps a vDSO here
 	const char *vdso_gettime;  // its clock_gettime; nullptr: it has none
 	const char *vdso_version;
+	bool gettime_optional;     // a kernel may build the vDSO without it
 	const char *vdso_syscall;  // what AT_SYSINFO points at; nullptr: not handed
+	bool hwcap_zero;           // Linux hands AT_HWCAP 0 here, always
 	const char *const *hwcap;  // 64 AT_HWCAP bit names, nullptr where unnamed; nullptr: none known
 	const char *const *hwcap2;
 };
@@ -207,38 +209,38 @@ constexpr unsigned long pg(unsigned k)
 
 inline const Arch arch_table[] = {
 	{"i386", EM_386, 4, arches::always_i386, arches::sometimes_i386, arches::plat_i386, nullptr, arches::pg(12), 100,
-	 true, "__vdso_clock_gettime", "LINUX_2.6", "__kernel_vsyscall", arches::hw_x86, arches::hw2_x86},
+	 true, "__vdso_clock_gettime", "LINUX_2.6", false, "__kernel_vsyscall", false, arches::hw_x86, arches::hw2_x86},
 	{"x86_64", EM_X86_64, 8, arches::always_x86_64, arches::sometimes_x86_64, arches::plat_x86_64, nullptr,
-	 arches::pg(12), 100, true, "__vdso_clock_gettime", "LINUX_2.6", nullptr, arches::hw_x86, arches::hw2_x86},
+	 arches::pg(12), 100, true, "__vdso_clock_gettime", "LINUX_2.6", false, nullptr, false, arches::hw_x86, arches::hw2_x86},
 	{"aarch64", EM_AARCH64, 8, arches::always_aarch64, arches::sometimes_aarch64, arches::plat_aarch64, nullptr,
 	 arches::pg(12) | arches::pg(14) | arches::pg(16), 100, true, "__kernel_clock_gettime", "LINUX_2.6.39",
-	 nullptr, arches::hw_arm64, arches::hw2_arm64},
+	 false, nullptr, false, arches::hw_arm64, arches::hw2_arm64},
 	{"arm", EM_ARM, 4, arches::always_arm, arches::sometimes_arm, arches::plat_arm, nullptr,
-	 arches::pg(12) | arches::pg(14) | arches::pg(16), 100, true, "__vdso_clock_gettime", "LINUX_2.6", nullptr,
-	 arches::hw_arm, arches::hw2_arm},
+	 arches::pg(12) | arches::pg(14) | arches::pg(16), 100, true, "__vdso_clock_gettime", "LINUX_2.6", false, nullptr,
+	 false, arches::hw_arm, arches::hw2_arm},
 	{"s390x", EM_S390, 8, arches::always_s390x, arches::sometimes_s390x, arches::plat_s390x, nullptr,
-	 arches::pg(12), 100, true, "__kernel_clock_gettime", "LINUX_2.6.29", nullptr, arches::hw_s390, nullptr},
+	 arches::pg(12), 100, true, "__kernel_clock_gettime", "LINUX_2.6.29", false, nullptr, false, arches::hw_s390, nullptr},
 	{"ppc64", EM_PPC64, 8, arches::always_ppc64, arches::sometimes_ppc64, arches::plat_ppc64, arches::plat_ppc64,
-	 arches::pg(12) | arches::pg(16), 100, true, "__kernel_clock_gettime", "LINUX_2.6.15", nullptr,
-	 arches::hw_ppc, arches::hw2_ppc},
+	 arches::pg(12) | arches::pg(16), 100, true, "__kernel_clock_gettime", "LINUX_2.6.15", false, nullptr,
+	 false, arches::hw_ppc, arches::hw2_ppc},
 	{"powerpc", EM_PPC, 4, arches::always_powerpc, arches::sometimes_powerpc, arches::plat_powerpc,
 	 arches::plat_powerpc, arches::pg(12) | arches::pg(14) | arches::pg(16) | arches::pg(18), 100, true,
-	 "__kernel_clock_gettime", "LINUX_2.6.15", nullptr, arches::hw_ppc, arches::hw2_ppc},
+	 "__kernel_clock_gettime", "LINUX_2.6.15", false, nullptr, false, arches::hw_ppc, arches::hw2_ppc},
 	{"riscv64", EM_RISCV, 8, arches::always_riscv64, arches::sometimes_riscv64, nullptr, nullptr, arches::pg(12),
-	 100, true, "__vdso_clock_gettime", "LINUX_4.15", nullptr, arches::hw_riscv, nullptr},
+	 100, true, "__vdso_clock_gettime", "LINUX_4.15", false, nullptr, false, arches::hw_riscv, nullptr},
 	{"mips", EM_MIPS, 4, arches::always_mips, arches::sometimes_mips, arches::plat_mips32, arches::base_mips32,
 	 arches::pg(12) | arches::pg(13) | arches::pg(14) | arches::pg(15) | arches::pg(16), 100, true,
-	 "__vdso_clock_gettime", "LINUX_2.6", nullptr, arches::hw_mips, nullptr},
+	 "__vdso_clock_gettime", "LINUX_2.6", true, nullptr, false, arches::hw_mips, nullptr},
 	{"mips64", EM_MIPS, 8, arches::always_mips, arches::sometimes_mips, arches::plat_mips64, arches::base_mips64,
 	 arches::pg(12) | arches::pg(13) | arches::pg(14) | arches::pg(15) | arches::pg(16), 100, true,
-	 "__vdso_clock_gettime", "LINUX_2.6", nullptr, arches::hw_mips, nullptr},
+	 "__vdso_clock_gettime", "LINUX_2.6", true, nullptr, false, arches::hw_mips, nullptr},
 	{"sparc64", EM_SPARCV9, 8, arches::always_sparc64, arches::sometimes_sparc64, nullptr, nullptr, arches::pg(13),
-	 100, true, "__vdso_clock_gettime", "LINUX_2.6", nullptr, arches::hw_sparc, nullptr},
-	// Its vDSO holds the signal return trampolines alone.
+	 100, true, "__vdso_clock_gettime", "LINUX_2.6", false, nullptr, false, arches::hw_sparc, nullptr},
+	// Its vDSO holds the signal return trampolines alone, and AT_HWCAP is 0.
 	{"hppa", EM_PARISC, 4, arches::always_hppa, arches::sometimes_hppa, arches::plat_hppa, nullptr, arches::pg(12),
-	 100, true, nullptr, nullptr, nullptr, nullptr, nullptr},
+	 100, true, nullptr, nullptr, false, nullptr, true, nullptr, nullptr},
 	{"m68k", EM_68K, 4, arches::always_m68k, arches::sometimes_m68k, nullptr, nullptr,
-	 arches::pg(12) | arches::pg(13), 100, false, nullptr, nullptr, nullptr, nullptr, nullptr},
+	 arches::pg(12) | arches::pg(13), 100, false, nullptr, nullptr, false, nullptr, true, nullptr, nullptr},
 	{"alpha", EM_ALPHA, 8, arches::always_alpha, arches::sometimes_alpha, arches::plat_alpha, nullptr,
-	 arches::pg(13), 1024, false, nullptr, nullptr, nullptr, arches::hw_alpha, nullptr},
+	 arches::pg(13), 1024, false, nullptr, nullptr, false, nullptr, false, arches::hw_alpha, nullptr},
 };

@@ -679,16 +679,27 @@ void check_hwcap(unsigned long v, Line &line)
 		untold(line, "no CPUID leaf 1");
 		return;
 	}
+	// The kernel turns on tsc, pae, cx8, pge and sse itself on some CPUs that
+	// do not report them (Xen, forcepae, Centaur, early K5, Athlon).
+	const unsigned long forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
 	const unsigned long claimed = v & ~static_cast<unsigned long>(d);
 	const unsigned long hidden = d & ~v;
-	if (claimed != 0)
-		wrong(line, "CPUID.1:EDX is %#x, without %s", d, bits(claimed, table, buf, sizeof buf));
+	if (claimed & ~forced)
+		wrong(line, "CPUID.1:EDX is %#x, without %s", d, bits(claimed & ~forced, table, buf, sizeof buf));
+	else if (claimed != 0)
+		untold(line, "CPUID.1:EDX is %#x, without %s, which the kernel may turn on itself", d,
+		       bits(claimed, table, buf, sizeof buf));
 	else if (hidden != 0)
 		hold(line, "within CPUID.1:EDX %#x, which also has %s", d, bits(hidden, table, buf, sizeof buf));
 	else
 		hold(line, "CPUID.1:EDX agrees");
 #else
-	untold(line, "no instruction here tells: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
+	if (self.arch != nullptr && self.arch->hwcap_zero && v != 0)
+		wrong(line, "Linux hands 0 on %s", self.arch->name);
+	else if (self.arch != nullptr && self.arch->hwcap_zero)
+		hold(line, "0, as Linux hands it on %s", self.arch->name);
+	else
+		untold(line, "no instruction here tells: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
 #endif
 }
 
@@ -932,6 +943,10 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 	}
 	if (self.arch->vdso_gettime == nullptr) {
 		hold(line, "an ELF image of this class and machine; Linux's vDSO here has no clock_gettime");
+		return;
+	}
+	if (vdso.gettime == 0 && self.arch->gettime_optional) {
+		untold(line, "an ELF image without %s, which a kernel may leave out", self.arch->vdso_gettime);
 		return;
 	}
 	if (vdso.gettime == 0) {
