@@ -584,19 +584,25 @@ int holds_this(const char *path)
 	return same;
 }
 
+// Copies the string at `v` into `to`, which the kernel lays on the initial
+// stack; false, and said, when it cannot be read to its NUL.
+bool stack_string(unsigned long v, char *to, size_t size, Line &line)
+{
+	const long len = fetch_string(to, v, size);
+	if (len == -1)
+		wrong(line, "unreadable before its NUL");
+	else if (len == -2)
+		wrong(line, "no NUL in %zu bytes", size);
+	else
+		say_stack(line, v, static_cast<size_t>(len) + 1);
+	return len >= 0;
+}
+
 void check_execfn(unsigned long v, Line &line)
 {
 	static char path[4096];
-	const long len = fetch_string(path, v, sizeof path);
-	if (len == -1) {
-		wrong(line, "unreadable before its NUL");
+	if (!stack_string(v, path, sizeof path, line))
 		return;
-	}
-	if (len == -2) {
-		wrong(line, "no NUL in %zu bytes", sizeof path);
-		return;
-	}
-	say_stack(line, v, static_cast<size_t>(len) + 1);
 	const int holds = holds_this(path);
 	if (holds < 0) {
 		untold(line, "\"%s\" cannot be opened: %s", path, strerror(errno));
@@ -625,16 +631,8 @@ bool listed(const char *s, const char *const *list)
 void check_platform_string(unsigned long v, const char *const *legal, Line &line)
 {
 	char s[256];
-	const long len = fetch_string(s, v, sizeof s);
-	if (len == -1) {
-		wrong(line, "unreadable before its NUL");
+	if (!stack_string(v, s, sizeof s, line))
 		return;
-	}
-	if (len == -2) {
-		wrong(line, "no NUL in %zu bytes", sizeof s);
-		return;
-	}
-	say_stack(line, v, static_cast<size_t>(len) + 1);
 	if (self.arch == nullptr)
 		untold(line, "\"%s\"; no table for this architecture", s);
 	else if (legal == nullptr)
