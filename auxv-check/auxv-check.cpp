@@ -1182,15 +1182,15 @@ int main(int argc, char **argv, char **envp)
 			emit(report, '-', names[*t], "", absence(*t));
 		}
 	} else {
-		emit(report, '?', "", "", "no table of what Linux hands this architecture");
+		emit(report, '?', "AT_NULL", "", "no table of what Linux hands this architecture");
 	}
 	if (self.kernel_source == nullptr) {
-		emit(report, '?', "", "", "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
+		emit(report, '?', "AT_NULL", "", "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
 	} else if (!same_shape) {
 		char text[160];
-		snprintf(text, sizeof text, "%s holds %zu entries, this vector %zu", self.kernel_source,
-		         self.kernel_entries, self.entries);
-		emit(report, '!', "", "", text);
+		snprintf(text, sizeof text, "this vector ends after %zu entries, %s after %zu", self.entries,
+		         self.kernel_source, self.kernel_entries);
+		emit(report, '!', "AT_NULL", "", text);
 	}
 
 	if (!quiet)

@@ -270,6 +270,9 @@ const Fault faults[] = {
 	{"SysinfoHandedToThisProgram", "32+@33", "AT_SYSINFO", "hands no AT_SYSINFO", nullptr, Only::NotI386},
 	{"RseqSizeTooSmall", "27=8", "AT_RSEQ_FEATURE_SIZE", "smaller than", "AT_RSEQ_FEATURE_SIZE"},
 	{"RseqAlignNotAPowerOfTwo", "28=48", "AT_RSEQ_ALIGN", "not a power of two", "AT_RSEQ_ALIGN"},
+	{"ShorterThanTheKernelsCopy", "17-", "AT_NULL", "this vector ends after"},
+	{"LongerThanTheKernelsCopy", "99+5", "AT_NULL", "this vector ends after"},
+	{"RandomMovedAlongTheStack", "25=@25+1", "AT_RANDOM", "/proc/self/auxv has AT_RANDOM"},
 };
 
 class EditedVector : public ::testing::TestWithParam<Fault> {
