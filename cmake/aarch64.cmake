@@ -1,4 +1,7 @@
 # 64-bit ARM Linux, run under qemu-user.
+# Target: 64-bit ARM Linux
+# Word: 8 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-aarch64-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(PRINT_AUXV_TRIPLET aarch64-linux-gnu)

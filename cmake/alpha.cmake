@@ -1,4 +1,7 @@
 # 64-bit Alpha Linux, run under qemu-user.
+# Target: 64-bit Alpha Linux
+# Word: 8 bytes, little-endian
+# Static twin: no: an empty static alpha program already crashes under qemu-alpha 7.2
 # Debian packages: g++-alpha-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR alpha)
 set(PRINT_AUXV_TRIPLET alpha-linux-gnu)

@@ -1,4 +1,7 @@
 # 32-bit ARM Linux, soft-float EABI, run under qemu-user.
+# Target: 32-bit ARM Linux, soft float (EABI)
+# Word: 4 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-arm-linux-gnueabi qemu-user
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(PRINT_AUXV_TRIPLET arm-linux-gnueabi)

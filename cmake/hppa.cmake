@@ -1,4 +1,7 @@
 # 32-bit PA-RISC Linux, whose stack grows upward, run under qemu-user.
+# Target: 32-bit PA-RISC Linux, stack grows up
+# Word: 4 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-hppa-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR parisc)
 set(PRINT_AUXV_TRIPLET hppa-linux-gnu)

@@ -1,8 +1,12 @@
 # 32-bit x86 Linux, built on an x86_64 host with the multilib compiler; its
-# suite also runs under qemu-i386 and valgrind (qemu-user, valgrind).
-# Debian packages: g++-12-multilib libc6-dbg:i386 qemu-user
+# suite also runs under the two binary translators Debian has.
+# Target: 32-bit x86 Linux, the release build
+# Word: 4 bytes, little-endian
+# Static twin: yes
+# Debian packages: g++-12-multilib libc6-dbg:i386 qemu-user valgrind
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
+set(PRINT_AUXV_TRANSLATORS qemu-i386 "valgrind --tool=none -q")
 
 # GoogleTest's build enables C as well.
 find_program(CMAKE_C_COMPILER NAMES gcc-12 gcc REQUIRED)

@@ -1,4 +1,7 @@
 # Motorola 68000 Linux, run under qemu-user.
+# Target: Motorola 68000 Linux, 2-byte alignment
+# Word: 4 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-m68k-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR m68k)
 set(PRINT_AUXV_TRIPLET m68k-linux-gnu)

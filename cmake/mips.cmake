@@ -1,4 +1,7 @@
 # 32-bit big-endian MIPS Linux, o32 ABI, run under qemu-user.
+# Target: 32-bit MIPS Linux, o32
+# Word: 4 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-mips-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR mips)
 set(PRINT_AUXV_TRIPLET mips-linux-gnu)

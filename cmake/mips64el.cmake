@@ -1,4 +1,7 @@
 # 64-bit little-endian MIPS Linux, n64 ABI, run under qemu-user.
+# Target: 64-bit MIPS Linux, n64
+# Word: 8 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-mips64el-linux-gnuabi64 qemu-user
 set(CMAKE_SYSTEM_PROCESSOR mips64)
 set(PRINT_AUXV_TRIPLET mips64el-linux-gnuabi64)

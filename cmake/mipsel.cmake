@@ -1,4 +1,7 @@
 # 32-bit little-endian MIPS Linux, o32 ABI, run under qemu-user.
+# Target: 32-bit MIPS Linux, o32
+# Word: 4 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-mipsel-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR mipsel)
 set(PRINT_AUXV_TRIPLET mipsel-linux-gnu)

@@ -1,4 +1,7 @@
 # 64-bit big-endian PowerPC Linux, ELFv1 function descriptors, run under qemu-user.
+# Target: 64-bit PowerPC Linux, ELFv1
+# Word: 8 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-powerpc64-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR ppc64)
 set(PRINT_AUXV_TRIPLET powerpc64-linux-gnu)

@@ -1,4 +1,7 @@
 # 64-bit little-endian PowerPC Linux, run under qemu-user.
+# Target: 64-bit PowerPC Linux, ELFv2
+# Word: 8 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-powerpc64le-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(PRINT_AUXV_TRIPLET powerpc64le-linux-gnu)

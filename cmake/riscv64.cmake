@@ -1,4 +1,7 @@
 # 64-bit RISC-V Linux, run under qemu-user.
+# Target: 64-bit RISC-V Linux
+# Word: 8 bytes, little-endian
+# Static twin: yes
 # Debian packages: g++-riscv64-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR riscv64)
 set(PRINT_AUXV_TRIPLET riscv64-linux-gnu)

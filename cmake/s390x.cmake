@@ -1,4 +1,7 @@
 # 64-bit big-endian IBM Z Linux, run under qemu-user.
+# Target: 64-bit IBM Z Linux
+# Word: 8 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-s390x-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(PRINT_AUXV_TRIPLET s390x-linux-gnu)

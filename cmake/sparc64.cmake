@@ -1,4 +1,7 @@
 # 64-bit SPARC Linux, run under qemu-user.
+# Target: 64-bit SPARC Linux
+# Word: 8 bytes, big-endian
+# Static twin: yes
 # Debian packages: g++-sparc64-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR sparc64)
 set(PRINT_AUXV_TRIPLET sparc64-linux-gnu)

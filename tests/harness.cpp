@@ -649,8 +649,12 @@ std::uint64_t field(const std::string &bytes, size_t at, unsigned size)
 
 std::string slurp(const std::string &path)
 {
+	// Read whole, not a character at a time: a static executable is a
+	// megabyte, and the suite may run unoptimised under an emulator.
 	std::ifstream in(path, std::ios::binary);
-	return {std::istreambuf_iterator<char>(in), {}};
+	std::ostringstream content;
+	content << in.rdbuf();
+	return content.str();
 }
 
 bool exists(const std::string &path)

@@ -1,0 +1,6 @@
+# x86_64 Linux with the build machine's own compiler, for comparison.
+# Target: x86_64 Linux, for comparison
+# Word: 8 bytes, little-endian
+# Static twin: yes
+# Release name: x86_64
+# Debian packages: g++

@@ -1,0 +1,23 @@
+# Adds a test for each GoogleTest test suite in the suite's executable, to run
+# with the given environment. Included by ctest, with command, prefix, filter
+# and environment set; an executable that cannot list its tests is one test,
+# which fails saying why.
+execute_process(COMMAND ${command} --gtest_list_tests --gtest_filter=${filter}
+	OUTPUT_VARIABLE listed RESULT_VARIABLE failed ERROR_QUIET)
+set(suites)
+if(NOT failed)
+	string(REPLACE "\n" ";" lines "${listed}")
+	foreach(line IN LISTS lines)
+		if(line MATCHES "^([^ ]+)\\.")
+			list(APPEND suites ${CMAKE_MATCH_1})
+		endif()
+	endforeach()
+endif()
+if(NOT suites)
+	add_test(${prefix}Suite ${command} --gtest_filter=${filter})
+	set_tests_properties(${prefix}Suite PROPERTIES ENVIRONMENT "${environment}")
+endif()
+foreach(suite IN LISTS suites)
+	add_test(${prefix}${suite} ${command} --gtest_filter=${suite}.*${filter})
+	set_tests_properties(${prefix}${suite} PROPERTIES ENVIRONMENT "${environment}" SKIP_RETURN_CODE 77 TIMEOUT 600)
+endforeach()

@@ -1,0 +1,16 @@
+# Adds each case of a Python test module as a test of its own. Included by
+# ctest, with cmake, python, module, environment and lister set; a module that
+# cannot be listed is one test, which fails saying why.
+execute_process(COMMAND ${cmake} -E env ${environment} ${python} ${lister} ${module}
+	OUTPUT_VARIABLE cases RESULT_VARIABLE failed ERROR_QUIET)
+if(failed)
+	set(cases ${module})
+else()
+	string(REGEX REPLACE "\n$" "" cases "${cases}")
+	string(REPLACE "\n" ";" cases "${cases}")
+endif()
+foreach(case IN LISTS cases)
+	add_test(${case} ${python} -m unittest ${case})
+	set_tests_properties(${case} PROPERTIES ENVIRONMENT "${environment}"
+		SKIP_REGULAR_EXPRESSION "OK \\(skipped=1\\)")
+endforeach()
