@@ -18,6 +18,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #if defined(__i386__) || defined(__x86_64__)
@@ -273,8 +274,11 @@ void find_stack()
 	maps[len] = '\0';
 	const Addr at = reinterpret_cast<Addr>(self.argv);
 	for (char *line = maps; *line != '\0';) {
-		unsigned long lo, hi;
-		if (sscanf(line, "%lx-%lx", &lo, &hi) == 2 && lo <= at && at < hi) {
+		// Not sscanf: glibc's measures the whole rest of the buffer at every call.
+		char *end;
+		const unsigned long lo = strtoul(line, &end, 16);
+		const unsigned long hi = *end == '-' ? strtoul(end + 1, &end, 16) : 0;
+		if (lo <= at && at < hi) {
 			self.stack_lo = lo;
 			self.stack_hi = hi;
 			return;
