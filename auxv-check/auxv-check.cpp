@@ -789,7 +789,8 @@ struct Vdso {
 Vdso parse_vdso(Addr at)
 {
 	Vdso v;
-	static unsigned char image[1 << 16];
+	// Aligned for the ELF structures read in place from it.
+	alignas(16) static unsigned char image[1 << 16];
 	Ehdr eh;
 	if (fetch(&eh, at, sizeof eh) != sizeof eh)
 		return v.why = "unreadable", v;
