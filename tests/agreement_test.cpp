@@ -52,10 +52,8 @@ TEST_P(OwnVector, DumpHoldsTheListedEntriesByteForByte)
 
 TEST_P(OwnVector, ProgramHeaderEntriesDescribeTheExecutable)
 {
-	const std::string elf = slurp(executable());
-	const bool wide = layout().word == 8;
-	EXPECT_EQ(value_of(4), field(elf, wide ? 54 : 42, 2));  // AT_PHENT: e_phentsize
-	EXPECT_EQ(value_of(5), field(elf, wide ? 56 : 44, 2));  // AT_PHNUM: e_phnum
+	EXPECT_EQ(value_of(4), elf_of_executable().phentsize);  // AT_PHENT
+	EXPECT_EQ(value_of(5), elf_of_executable().phnum);      // AT_PHNUM
 }
 
 TEST_P(OwnVector, PageSizeIsAPowerOfTwo)

@@ -9,7 +9,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -101,24 +100,6 @@ bool handed(const std::string &name)
 // emulator it runs to its end, whatever the emulator got wrong.
 enum class Way { Plain, EmptyEnvironment, NoRandomisation, ThroughSymlink, SetUserId, ByItsInterpreter };
 
-// The program interpreter an executable names, or "" for none.
-std::string interpreter_of(const std::string &path)
-{
-	const std::string elf = slurp(path);
-	const bool wide = layout().word == 8;
-	const std::uint64_t phoff = field(elf, wide ? 32 : 28, wide ? 8 : 4);
-	const unsigned phentsize = static_cast<unsigned>(field(elf, wide ? 54 : 42, 2));
-	const unsigned phnum = static_cast<unsigned>(field(elf, wide ? 56 : 44, 2));
-	for (unsigned i = 0; i < phnum; i++) {
-		const size_t at = phoff + i * phentsize;
-		if (field(elf, at, 4) != 3)  // PT_INTERP
-			continue;
-		const std::uint64_t offset = field(elf, at + (wide ? 8 : 4), wide ? 8 : 4);
-		return offset < elf.size() ? std::string(elf.c_str() + offset) : std::string();
-	}
-	return "";
-}
-
 struct Real {
 	const char *name;
 	Way way;
@@ -149,7 +130,7 @@ TEST_P(RealVector, NothingIsWrongNativelyAndItRunsToItsEndEverywhere)
 		launch.program = tmp / "link";
 		break;
 	case Way::ByItsInterpreter: {
-		const std::string interp = interpreter_of(checker());
+		const std::string interp = elf::read(checker()).interpreter_path;
 		if (interp.empty())
 			GTEST_SKIP() << "a static executable has no interpreter to run it";
 		if (emulated())

@@ -1,7 +1,9 @@
 #include "harness.hpp"
 
 #include "built.hpp"
+#include "elf.hpp"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -160,15 +162,16 @@ const std::string &checker()
 	return path;
 }
 
+const elf::File &elf_of_executable()
+{
+	static const elf::File file = elf::read(executable());
+	return file;
+}
+
 const Layout &layout()
 {
-	static const Layout l = [] {
-		std::ifstream in(executable(), std::ios::binary);
-		char ident[16] = {};
-		if (!in.read(ident, sizeof ident) || memcmp(ident, "\177ELF", 4) != 0)
-			throw std::runtime_error(executable() + ": not an ELF file");
-		return Layout{ident[4] == 2 ? 8u : 4u, ident[5] == 2};
-	}();
+	static const Layout l{elf_of_executable().identity.elf_class == ELFCLASS64 ? 8u : 4u,
+	                      elf_of_executable().identity.data == ELFDATA2MSB};
 	return l;
 }
 
@@ -179,18 +182,7 @@ bool emulated()
 
 static bool interpreter()
 {
-	static const bool has = [] {
-		const std::string elf = slurp(executable());
-		const bool wide = layout().word == 8;
-		const std::uint64_t phoff = field(elf, wide ? 32 : 28, wide ? 8 : 4);
-		const unsigned phentsize = static_cast<unsigned>(field(elf, wide ? 54 : 42, 2));
-		const unsigned phnum = static_cast<unsigned>(field(elf, wide ? 56 : 44, 2));
-		for (unsigned i = 0; i < phnum; i++)
-			if (field(elf, phoff + i * phentsize, 4) == 3)  // PT_INTERP
-				return true;
-		return false;
-	}();
-	return has;
+	return elf_of_executable().interpreter;
 }
 
 bool via_qemu()

@@ -1,6 +1,8 @@
 // Runs print-auxv the way its users do and builds the listings it must print.
 #pragma once
 
+#include "elf.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +20,8 @@ struct Layout {
 	bool big_endian;
 };
 const Layout &layout();
+// The executable under test, as its ELF headers describe it.
+const elf::File &elf_of_executable();
 // The path of the executable under test, and of its twin auxv-check.
 const std::string &executable();
 const std::string &checker();
