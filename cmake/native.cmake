@@ -4,3 +4,6 @@
 # Static twin: yes
 # Release name: x86_64
 # Debian packages: g++
+
+# The checks that are the same on every target run in this tree.
+set(PRINT_AUXV_HOST_CHECKS ON)
