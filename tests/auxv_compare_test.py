@@ -1,5 +1,6 @@
 """tools/auxv-compare on pairs of real listings, on hand-written ones and on
 failing streams."""
+import collections
 import os
 import shlex
 import shutil
@@ -103,12 +104,15 @@ class OnRealListings(Compare):
         done = self.compare(first, second)
         self.assertEqual(done.returncode, 1)
         self.assertEqual({mark for mark, _, _ in self.rows(done)}, {" "})
-        # All but one moved, each said where it is: after the one after it in FIRST.
+        # All moved but the entries of one type, which are matched in turn and so
+        # keep their order (PowerPC's two AT_IGNOREPPC); each is said where it
+        # is: after the one after it in FIRST.
         names = [name for _, name, _ in self.rows(done)]
+        kept = max(collections.Counter(names).values())
         places = {f"! order: {name} comes after {after} in SECOND" for name, after in zip(names, names[1:])}
         places.add(f"! order: {names[-1]} comes first in SECOND")
         said = [line for line in done.stdout.splitlines() if line.startswith("! order:")]
-        self.assertEqual(len(said), len(names) - 1, done.stdout)
+        self.assertEqual(len(said), len(names) - kept, done.stdout)
         self.assertLessEqual(set(said), places, done.stdout)
 
 
