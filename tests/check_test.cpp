@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -379,9 +378,16 @@ TEST(CheckerNames, AreTheNamesAuxvNamesGives)
 		GTEST_SKIP() << why;
 	std::map<std::string, std::string> table;
 	const std::string source = slurp(std::string(built::source_dir) + "/tools/auxvtypes.py");
-	const std::regex entry(R"re((\d+): "(AT_\w+)")re");
-	for (auto m = std::sregex_iterator(source.begin(), source.end(), entry); m != std::sregex_iterator(); ++m)
-		table[(*m)[1]] = (*m)[2];
+	// Its lines `    NUMBER: "AT_NAME",`.
+	std::istringstream lines(source);
+	for (std::string line; std::getline(lines, line);) {
+		const size_t colon = line.find(": \"AT_");
+		const size_t number = line.find_first_not_of(' ');
+		if (colon == std::string::npos || line.find_first_not_of("0123456789", number) != colon)
+			continue;
+		const size_t name = colon + 3;
+		table[line.substr(number, colon - number)] = line.substr(name, line.find('"', name) - name);
+	}
 	ASSERT_GT(table.size(), 40u);
 	Launch launch;
 	for (std::uint64_t type = 1; type <= 60; type++)
