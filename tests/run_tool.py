@@ -13,18 +13,18 @@ def run(args, stdin=b"", stdout=None, stderr=None):
     standard output and error captured, or a path or CLOSED."""
     fds = []
 
-    def stream(spec, flags, default):
-        if spec in (None, CLOSED) or isinstance(spec, bytes):
+    def stream(how, flags, default):
+        if how in (None, CLOSED) or isinstance(how, bytes):
             return default
-        if not isinstance(spec, str):
-            return spec
-        fds.append(os.open(spec, flags))
+        if not isinstance(how, str):
+            return how
+        fds.append(os.open(how, flags))
         return fds[-1]
 
     def start():
         resource.setrlimit(resource.RLIMIT_AS, (MEMORY, MEMORY))
-        for fd, spec in enumerate((stdin, stdout, stderr)):
-            if spec == CLOSED:
+        for fd, how in enumerate((stdin, stdout, stderr)):
+            if how == CLOSED:
                 os.close(fd)
 
     try:
