@@ -901,6 +901,18 @@ Vdso parse_vdso(Addr at)
 	return v;
 }
 
+// AT_SYSINFO and AT_SYSINFO_EHDR both need the vDSO at one address: parsed once.
+const Vdso &vdso_at(Addr at)
+{
+	static Addr parsed = 0;
+	static Vdso vdso;
+	if (parsed != at || at == 0) {
+		vdso = parse_vdso(at);
+		parsed = at;
+	}
+	return vdso;
+}
+
 struct Times {
 	Addr fn;
 	long before[2], vdso[2], after[2];
@@ -939,7 +951,7 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 		wrong(line, "Linux maps no vDSO on %s", self.arch->name);
 		return;
 	}
-	const Vdso vdso = parse_vdso(v);
+	const Vdso &vdso = vdso_at(v);
 	if (vdso.why != nullptr) {
 		wrong(line, "%s", vdso.why);
 		return;
@@ -986,7 +998,7 @@ void check_sysinfo(unsigned long v, Line &line)
 		wrong(line, "no vDSO to hold %s", self.arch->vdso_syscall);
 		return;
 	}
-	const Vdso vdso = parse_vdso(ehdr->value);
+	const Vdso &vdso = vdso_at(ehdr->value);
 	if (vdso.why != nullptr)
 		untold(line, "the vDSO: %s", vdso.why);
 	else if (vdso.vsyscall == v)

@@ -180,11 +180,6 @@ bool emulated()
 	return !emulator().empty();
 }
 
-static bool interpreter()
-{
-	return elf_of_executable().interpreter;
-}
-
 bool via_qemu()
 {
 	return emulated() && is_qemu(emulator()[0]);
@@ -192,7 +187,7 @@ bool via_qemu()
 
 const char *why_no_shim()
 {
-	if (!interpreter())
+	if (!elf_of_executable().interpreter)
 		return "a static executable takes no preloaded library, so no made-up vector";
 	// Anything but qemu-user would load the guest's library into itself too.
 	if (emulated() && !via_qemu())
