@@ -272,7 +272,9 @@ void find_stack()
 		len += static_cast<size_t>(n);
 	close(fd);
 	maps[len] = '\0';
-	const Addr at = reinterpret_cast<Addr>(self.argv);
+	// The C library keeps the kernel's argv[0], which lies on the initial
+	// stack; main's argv may lie elsewhere, as a test's start-up library lays it.
+	const Addr at = reinterpret_cast<Addr>(program_invocation_name);
 	for (char *line = maps; *line != '\0';) {
 		// Not sscanf: glibc's measures the whole rest of the buffer at every call.
 		char *end;
@@ -367,13 +369,34 @@ bool interpreter_ran()
 	return false;
 }
 
-void gather(char **argv, char **envp)
+// The vector, found as print-auxv finds it, so that both read the same one.
+const Entry *find_vector(int argc, char **argv)
 {
-	self.argv = argv;
-	char **p = envp;
+	// The environment from argv: main may be handed the C library's copy.
+	char **p = argv + argc + 1;
 	while (*p != nullptr)
 		p++;
-	self.auxv = reinterpret_cast<const Entry *>(p + 1);
+	// A secure run's removed variables leave nulls before the vector, which
+	// Linux never begins with AT_NULL; none lies past the strings above.
+	const Addr end = reinterpret_cast<Addr>(p);
+	Addr strings = 0;
+	for (char **s = argv; s != p; s++) {
+		const Addr at = reinterpret_cast<Addr>(*s);
+		if (at > end && (strings == 0 || at < strings))
+			strings = at;
+	}
+#ifdef __hppa__
+	strings = ~Addr{0};  // the stack grows up: the strings lie below
+#endif
+	while (p[1] == nullptr && reinterpret_cast<Addr>(p + 2) < strings)
+		p++;
+	return reinterpret_cast<const Entry *>(p + 1);
+}
+
+void gather(int argc, char **argv)
+{
+	self.argv = argv;
+	self.auxv = find_vector(argc, argv);
 	while (self.auxv[self.entries].type != 0)
 		self.entries++;
 
@@ -1109,7 +1132,7 @@ void value_text(const Entry &e, char *buf, size_t size)
 
 } // namespace
 
-int main(int argc, char **argv, char **envp)
+int main(int argc, char **argv)
 {
 	bool quiet = false;
 	for (int i = 1; i < argc; i++) {
@@ -1124,7 +1147,7 @@ int main(int argc, char **argv, char **envp)
 		}
 	}
 
-	gather(argv, envp);
+	gather(argc, argv);
 
 	Report report = {quiet, 0, 0, 0, 0, 0, 0};
 	char buf[32];

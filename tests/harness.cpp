@@ -162,6 +162,12 @@ const std::string &checker()
 	return path;
 }
 
+const std::string &setenv_library()
+{
+	static const std::string path = setting("PRINT_AUXV_SETENV", built::setenv_library);
+	return path;
+}
+
 const elf::File &elf_of_executable()
 {
 	static const elf::File file = elf::read(executable());
@@ -195,6 +201,20 @@ const char *why_no_shim()
 	return nullptr;
 }
 
+const char *why_no_empty_vector()
+{
+	if (const char *const why = why_no_shim())
+		return why;
+#ifdef __hppa__
+	// The programs step over nulls up to the vector's first word, which from
+	// Linux is never AT_NULL; a stack that grows up has no strings above its
+	// arrays to stop them at an empty vector's end entry.
+	return "on a stack that grows up an empty vector cannot be told from a secure run's emptied slots";
+#else
+	return nullptr;
+#endif
+}
+
 bool preloadable()
 {
 	return why_no_shim() == nullptr;
@@ -207,6 +227,15 @@ bool shimmed(const Launch &launch)
 	return !launch.vector.empty() || !launch.edit.empty() || !launch.euid.empty();
 }
 
+// What LD_PRELOAD is to hold for the program alone: the shim, the launch's own.
+std::string preloads(const Launch &launch)
+{
+	std::string list = shimmed(launch) ? shim() : "";
+	if (!launch.preload.empty())
+		list += (list.empty() ? "" : ":") + launch.preload;
+	return list;
+}
+
 // The command line, wrapper and emulator first; `path` is what to exec.
 std::vector<std::string> command(const Launch &launch, std::string &path)
 {
@@ -214,11 +243,12 @@ std::vector<std::string> command(const Launch &launch, std::string &path)
 	const bool qemu = via_qemu();
 	std::vector<std::string> argv = launch.wrapper;
 	// The shim goes to the program alone, not to a wrapper or an emulator.
-	if (shimmed(launch) && !qemu && !launch.wrapper.empty())
-		argv.insert(argv.end(), {"env", "LD_PRELOAD=" + shim()});
+	const std::string preload = preloads(launch);
+	if (!preload.empty() && !qemu && !launch.wrapper.empty())
+		argv.insert(argv.end(), {"env", "LD_PRELOAD=" + preload});
 	argv.insert(argv.end(), emulator().begin(), emulator().end());
-	if (shimmed(launch) && qemu)
-		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + shim()});
+	if (!preload.empty() && qemu)
+		argv.insert(argv.end(), {"-E", "LD_PRELOAD=" + preload});
 	const std::string program = launch.program.empty() ? executable() : launch.program;
 	if (!launch.argv0.empty()) {
 		if (qemu)
@@ -250,8 +280,8 @@ std::vector<std::string> environment(const Launch &launch)
 		env.push_back("AUXV_SHIM_EDIT=" + launch.edit);
 	if (!launch.euid.empty())
 		env.push_back("AUXV_SHIM_EUID=" + launch.euid);
-	if (shimmed(launch) && !via_qemu() && launch.wrapper.empty())
-		env.push_back("LD_PRELOAD=" + shim());
+	if (!preloads(launch).empty() && !via_qemu() && launch.wrapper.empty())
+		env.push_back("LD_PRELOAD=" + preloads(launch));
 	return env;
 }
 

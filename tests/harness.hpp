@@ -25,6 +25,8 @@ const elf::File &elf_of_executable();
 // The path of the executable under test, and of its twin auxv-check.
 const std::string &executable();
 const std::string &checker();
+// A test library whose constructor adds a variable to the environment.
+const std::string &setenv_library();
 
 // Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
 bool emulated();
@@ -35,6 +37,9 @@ bool via_qemu();
 // null when it can.
 const char *why_no_shim();
 bool preloadable();
+// Why a made-up vector that begins with its end entry cannot be laid here,
+// or null when it can.
+const char *why_no_empty_vector();
 
 enum class Wiring {
 	Apart,         // standard output and standard error each into its own file
@@ -62,6 +67,7 @@ struct Launch {
 	std::string argv0;    // argv[0] when it is not the program's path
 	std::string edit;     // edits the shim makes to the real vector ("11=1000 7-")
 	std::string euid;     // an effective user id the shim takes before main
+	std::string preload;  // a library preloaded into the program alone
 };
 
 struct Outcome {

@@ -6,10 +6,12 @@
 //   AUXV_SHIM_ENVC   how many environment entries to lay in front of it
 //   AUXV_SHIM_EUID   an effective user id to take before main runs
 //
-// The vector ends exactly where an unmapped page begins, the environment
-// strings are unreadable, and the whole block is read-only: a main that reads
-// past the end entry, follows an environment pointer or writes to the vector
-// dies of SIGSEGV instead of printing.
+// argv, the environment and the vector lie one after the other, as the kernel
+// lays them, so a main finds them from argv. The vector ends exactly where an
+// unmapped page begins, the environment strings are unreadable, and the
+// arrays are read-only: a main that reads past the end entry, follows an
+// environment pointer or writes to the vector dies of SIGSEGV instead of
+// printing.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -188,15 +190,33 @@ int trapped_main(int argc, char **argv, char **envp)
 		nwords = edited(edits, argv, envp, edit, room);
 	}
 
+	// One mapping, as the kernel's stack has it but for the order: copies of
+	// the argument strings, the environment strings (unreadable), then argv,
+	// its null, the environment pointers, their null and the vector, which
+	// ends where the unmapped page begins. The strings lie below the arrays,
+	// so no string above them bounds a walk past the end entry: the page does.
 	static const char entry[] = "SHIM=1";
-	char *const strings = before_guard(envc * sizeof entry + 1);
+	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	const auto pages = [page](size_t n) { return (n + page - 1) / page * page; };
+	size_t argbytes = 0;
+	for (int i = 0; i < argc; i++)
+		argbytes += strlen(argv[i]) + 1;
+	const size_t envbytes = envc * sizeof entry + 1;
+	const size_t size = (argc + 1 + envc + 1) * sizeof(char *) + nwords * sizeof(unsigned long);
+	char *const block = before_guard(pages(argbytes) + pages(envbytes) + pages(size));
+	char *const args = block;
+	char *const strings = args + pages(argbytes);
+	char *const arrays = strings + pages(envbytes) + pages(size) - size;
+
+	char **const av = reinterpret_cast<char **>(arrays);
+	for (int i = 0, at = 0; i < argc; i++) {
+		av[i] = strcpy(args + at, argv[i]);
+		at += static_cast<int>(strlen(argv[i])) + 1;
+	}
+	av[argc] = nullptr;
 	for (size_t i = 0; i < envc; i++)
 		memcpy(strings + i * sizeof entry, entry, sizeof entry);
-
-	// Environment pointers, their null, then the vector: the start-up stack's shape.
-	const size_t size = (envc + 1) * sizeof(char *) + nwords * sizeof(unsigned long);
-	char *const block = before_guard(size);
-	char **const env = reinterpret_cast<char **>(block);
+	char **const env = av + argc + 1;
 	for (size_t i = 0; i < envc; i++)
 		env[i] = strings + i * sizeof entry;
 	env[envc] = nullptr;
@@ -205,9 +225,9 @@ int trapped_main(int argc, char **argv, char **envp)
 	for (size_t i = 0; i < nwords; i++)
 		auxv[i] = edit != nullptr ? edit[i] : strtoul(s, &s, 0);
 
-	seal(strings, envc * sizeof entry + 1, PROT_NONE);
-	seal(block, size, PROT_READ);
-	return real_main(argc, argv, env);
+	seal(strings, envbytes, PROT_NONE);
+	seal(arrays, size, PROT_READ);
+	return real_main(argc, av, env);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(Streams, ExistingLongerFilesAreTruncatedFirst)
 
 TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 {
-	if (const char *const why = why_no_shim())
+	if (const char *const why = why_no_empty_vector())
 		GTEST_SKIP() << why;
 	spill(err, "old contents");
 	Launch launch;
@@ -63,7 +63,7 @@ TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 // Nothing is written to find the loss by: only the reopen itself tells.
 TEST_F(Streams, EndEntryFirstWithAPathThatCannotBeOpenedStillFails)
 {
-	if (const char *const why = why_no_shim())
+	if (const char *const why = why_no_empty_vector())
 		GTEST_SKIP() << why;
 	Launch launch;
 	launch.vector = {0, 0};

@@ -39,6 +39,8 @@ using MadeUpVector = OnTheShim<std::tuple<Case, unsigned>>;
 TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 {
 	const auto &[c, envc] = GetParam();
+	if (const char *const why = c.vector[0] == 0 ? why_no_empty_vector() : nullptr)
+		GTEST_SKIP() << why;
 	Launch launch;
 	launch.vector = c.vector;
 	launch.envc = envc;
