@@ -255,13 +255,8 @@ const Fault faults[] = {
 	{"RandomMovedAlongTheStack", "25=@25+1", "AT_RANDOM", "/proc/self/auxv has AT_RANDOM"},
 };
 
-class EditedVector : public ::testing::TestWithParam<Fault> {
+class EditedVector : public OnTheShim<::testing::TestWithParam<Fault>> {
 protected:
-	void SetUp() override
-	{
-		if (const char *const why = why_no_shim())
-			GTEST_SKIP() << why;
-	}
 	TempDir tmp;
 };
 
@@ -310,14 +305,7 @@ struct Oddity {
 	char mark;
 };
 
-class OddButRight : public ::testing::TestWithParam<Oddity> {
-protected:
-	void SetUp() override
-	{
-		if (const char *const why = why_no_shim())
-			GTEST_SKIP() << why;
-	}
-};
+using OddButRight = OnTheShim<::testing::TestWithParam<Oddity>>;
 
 TEST_P(OddButRight, IsListedWithoutBeingCalledWrong)
 {
@@ -343,14 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, OddButRight,
 
 // Nothing the vector points at can crash it: every type, with values that
 // are null, tiny, all ones or unmapped pointers, in a made-up vector.
-class GarbageVector : public ::testing::TestWithParam<std::uint64_t> {
-protected:
-	void SetUp() override
-	{
-		if (const char *const why = why_no_shim())
-			GTEST_SKIP() << why;
-	}
-};
+using GarbageVector = OnTheShim<::testing::TestWithParam<std::uint64_t>>;
 
 TEST_P(GarbageVector, EndsWithItsReportAndExitsOne)
 {

@@ -24,17 +24,7 @@ const Case vectors[] = {
 	{"Typical", typical()},
 };
 
-template <class Param>
-class OnTheShim : public ::testing::TestWithParam<Param> {
-protected:
-	void SetUp() override
-	{
-		if (const char *const why = why_no_shim())
-			GTEST_SKIP() << why;
-	}
-};
-
-using MadeUpVector = OnTheShim<std::tuple<Case, unsigned>>;
+using MadeUpVector = OnTheShim<::testing::TestWithParam<std::tuple<Case, unsigned>>>;
 
 TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 {
@@ -67,7 +57,7 @@ struct Spelled {
 	std::map<std::pair<unsigned, bool>, const char *> dump;  // by {word bytes, big endian}
 };
 
-using SpelledOut = OnTheShim<Spelled>;
+using SpelledOut = OnTheShim<::testing::TestWithParam<Spelled>>;
 
 TEST_P(SpelledOut, MatchesTheHandWrittenListingAndDump)
 {

@@ -1,15 +1,15 @@
-#include "harness.hpp"
+// Starts the programs under test the way their users do, and gathers what they wrote.
+#include "launch.hpp"
 
 #include "built.hpp"
-#include "elf.hpp"
+#include "files.hpp"
 
 #include <elf.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,13 +23,18 @@
 
 namespace harness {
 
-namespace {
-
 std::string setting(const char *name, const char *fallback)
 {
 	const char *const value = getenv(name);
 	return value != nullptr && *value != '\0' ? value : fallback;
 }
+
+[[noreturn]] void fail(const std::string &what)
+{
+	throw std::runtime_error(what + ": " + strerror(errno));
+}
+
+namespace {
 
 const std::string &shim()
 {
@@ -52,11 +57,6 @@ const std::vector<std::string> &emulator()
 		return words;
 	}();
 	return command;
-}
-
-[[noreturn]] void fail(const std::string &what)
-{
-	throw std::runtime_error(what + ": " + strerror(errno));
 }
 
 std::string drain(int fd)
@@ -122,32 +122,6 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
 	return ptrs;
 }
 
-std::uint64_t word_at(const std::string &image, size_t at)
-{
-	return field(image, at, layout().word);
-}
-
-bool is_qemu(const std::string &command)
-{
-	return command.compare(command.rfind('/') + 1, 5, "qemu-") == 0;
-}
-
-Words types_of(const Words &words)
-{
-	Words types;
-	for (size_t i = 0; i < words.size(); i += 2)
-		types.push_back(words[i]);
-	return types;
-}
-
-std::string names(const Words &types)
-{
-	std::string text;
-	for (const std::uint64_t t : types)
-		text += " " + std::to_string(t);
-	return text;
-}
-
 } // namespace
 
 const std::string &executable()
@@ -188,7 +162,9 @@ bool emulated()
 
 bool via_qemu()
 {
-	return emulated() && is_qemu(emulator()[0]);
+	// The build decides, where it registers the suite's runs.
+	static const bool qemu = setting("PRINT_AUXV_EMULATOR_IS_QEMU", built::emulator_is_qemu) == "1";
+	return emulated() && qemu;
 }
 
 const char *why_no_shim()
@@ -448,254 +424,6 @@ Outcome run(const Launch &launch)
 		o.kernel = vector_at_exec(pid);
 	collect(pid, wires, o);
 	return o;
-}
-
-const Words &typical()
-{
-	static const Words words = {
-		33, 0xf7f2b000, 16, 0x178bfbff, 6, 4096, 17, 100, 3, 0x56555034, 4, 32, 5, 11, 7, 0xf7f2d000,
-		8, 0, 9, 0x56556060, 11, 1000, 12, 1000, 13, 1000, 14, 1000, 23, 0, 25, 0xffffd3cb, 26, 2,
-		31, 0xffffdfe8, 15, 0xffffd3db, 27, 28, 28, 32, 0, 0};
-	return words;
-}
-
-const char *name(Source source)
-{
-	switch (source) {
-	case Source::Kernel: return "the kernel's vector";
-	case Source::MadeUp: return "a made-up vector";
-	case Source::Shape: return "the shape of any run's vector";
-	}
-	return "";
-}
-
-std::vector<Source> sources()
-{
-	std::vector<Source> all;
-	if (!emulated())
-		all.push_back(Source::Kernel);
-	if (preloadable())
-		all.push_back(Source::MadeUp);
-	if (all.empty())
-		all.push_back(Source::Shape);
-	return all;
-}
-
-std::pair<Outcome, Expected> run_from(Launch launch, Source source, const Words &vector)
-{
-	switch (source) {
-	case Source::MadeUp:
-		launch.vector = vector;
-		return {run(launch), Expected(listing(vector), dump(image(vector)))};
-	case Source::Kernel: {
-		launch.trace = true;
-		const Outcome o = run(launch);
-		return {o, Expected(listing(entries(o.kernel)), dump(o.kernel))};
-	}
-	case Source::Shape:
-		break;
-	}
-	return {run(launch), Expected::shape()};
-}
-
-std::pair<Outcome, Expected> run_on(Launch launch, const Words &vector)
-{
-	if (preloadable())
-		return run_from(launch, Source::MadeUp, vector);
-	// ptrace has one tracer: a wrapper that traces takes it.
-	return run_from(launch, !emulated() && launch.wrapper.empty() ? Source::Kernel : Source::Shape, vector);
-}
-
-Expected::Expected(std::string listing_text, std::string dump_text)
-	: exact_(true), listing_(std::move(listing_text)), dump_(std::move(dump_text)),
-	  types_(types_of(parse_listing(listing_)))
-{
-}
-
-Expected Expected::shape()
-{
-	static const Words types = [] {
-		const Outcome o = run(Launch{});
-		if (o.status != 0 || !agree(o.out, o.err))
-			throw std::runtime_error("a plain run of " + executable() + " gave no vector to take the shape of");
-		return types_of(parse_listing(o.out));
-	}();
-	Expected e;
-	e.types_ = types;
-	return e;
-}
-
-::testing::AssertionResult Expected::listing(const std::string &text) const
-{
-	if (exact_) {
-		if (text == listing_)
-			return ::testing::AssertionSuccess();
-		return ::testing::AssertionFailure() << "the listing\n" << text << "is not\n" << listing_;
-	}
-	const Words words = parse_listing(text);
-	if (harness::listing(words) != text)
-		return ::testing::AssertionFailure() << "the listing is not in its own format:\n" << text;
-	if (types_of(words) != types_)
-		return ::testing::AssertionFailure() << "the listing has the types" << names(types_of(words))
-		                                     << " where every run has" << names(types_);
-	return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Expected::dump(const std::string &text) const
-{
-	if (exact_) {
-		if (text == dump_)
-			return ::testing::AssertionSuccess();
-		return ::testing::AssertionFailure() << "the dump\n" << text << "is not\n" << dump_;
-	}
-	const std::string bytes = parse_dump(text);
-	if (harness::dump(bytes) != text)
-		return ::testing::AssertionFailure() << "the dump is not in its own format:\n" << text;
-	const Words words = harness::entries(bytes + image({0, 0}));
-	if (types_of(words) != types_)
-		return ::testing::AssertionFailure() << "the dump has the types" << names(types_of(words))
-		                                     << " where every run has" << names(types_);
-	return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult Expected::pair(const std::string &listing_text, const std::string &dump_text) const
-{
-	if (auto r = listing(listing_text); !r)
-		return r;
-	if (auto r = dump(dump_text); !r)
-		return r;
-	return agree(listing_text, dump_text);
-}
-
-::testing::AssertionResult Expected::joined(const std::string &text, bool dump_first) const
-{
-	// Dump lines begin with a space and listing lines with a digit.
-	size_t split = 0;
-	while (split < text.size() && (text[split] == ' ') == dump_first) {
-		const size_t end = text.find('\n', split);
-		split = end == std::string::npos ? text.size() : end + 1;
-	}
-	const std::string first = text.substr(0, split), second = text.substr(split);
-	return dump_first ? pair(second, first) : pair(first, second);
-}
-
-std::string image(const Words &words)
-{
-	const Layout &l = layout();
-	std::string bytes;
-	for (const std::uint64_t w : words)
-		for (unsigned i = 0; i < l.word; i++) {
-			const unsigned shift = 8 * (l.big_endian ? l.word - 1 - i : i);
-			bytes += static_cast<char>(w >> shift & 0xff);
-		}
-	return bytes;
-}
-
-Words entries(const std::string &image)
-{
-	const unsigned w = layout().word;
-	Words words;
-	for (size_t at = 0; at + 2 * w <= image.size() && word_at(image, at) != 0; at += 2 * w) {
-		words.push_back(word_at(image, at));
-		words.push_back(word_at(image, at + w));
-	}
-	return words;
-}
-
-std::string listing(const Words &words)
-{
-	std::string text;
-	for (size_t i = 0; i + 1 < words.size() && words[i] != 0; i += 2)
-		text += std::to_string(words[i]) + " " + std::to_string(words[i + 1]) + "\n";
-	return text;
-}
-
-std::string dump(const std::string &image)
-{
-	const unsigned entry = 2 * layout().word;
-	std::string text;
-	for (size_t at = 0; at + entry <= image.size() && word_at(image, at) != 0; at += entry) {
-		for (unsigned i = 0; i < entry; i++)
-			text += " " + std::to_string(static_cast<signed char>(image[at + i]));
-		text += "\n";
-	}
-	return text;
-}
-
-Words parse_listing(const std::string &text)
-{
-	Words words;
-	std::istringstream in(text);
-	for (std::uint64_t w; in >> w;)
-		words.push_back(w);
-	return words;
-}
-
-std::string parse_dump(const std::string &text)
-{
-	std::string bytes;
-	std::istringstream in(text);
-	for (int b; in >> b;)
-		bytes += static_cast<char>(b);
-	return bytes;
-}
-
-::testing::AssertionResult agree(const std::string &listing_text, const std::string &dump_text)
-{
-	const Words words = parse_listing(listing_text);
-	const std::string bytes = parse_dump(dump_text);
-	if (words.empty())
-		return ::testing::AssertionFailure() << "the listing is empty";
-	if (listing(words) != listing_text)
-		return ::testing::AssertionFailure() << "the listing is not in its own format:\n" << listing_text;
-	if (dump(bytes) != dump_text)
-		return ::testing::AssertionFailure() << "the dump is not in its own format:\n" << dump_text;
-	if (bytes != image(words))
-		return ::testing::AssertionFailure() << "the dump\n" << dump_text << "does not hold the listing\n" << listing_text;
-	return ::testing::AssertionSuccess();
-}
-
-std::uint64_t field(const std::string &bytes, size_t at, unsigned size)
-{
-	const bool big = layout().big_endian;
-	std::uint64_t v = 0;
-	for (unsigned i = 0; i < size; i++)
-		v = v << 8 | static_cast<unsigned char>(bytes.at(at + (big ? i : size - 1 - i)));
-	return v;
-}
-
-std::string slurp(const std::string &path)
-{
-	// Read whole, not a character at a time: a static executable is a
-	// megabyte, and the suite may run unoptimised under an emulator.
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream content;
-	content << in.rdbuf();
-	return content.str();
-}
-
-bool exists(const std::string &path)
-{
-	return access(path.c_str(), F_OK) == 0;
-}
-
-void spill(const std::string &path, const std::string &text)
-{
-	std::ofstream(path, std::ios::binary) << text;
-}
-
-TempDir::TempDir()
-{
-	std::string name = setting("TMPDIR", "/tmp") + "/print-auxv-test.XXXXXX";
-	if (mkdtemp(name.data()) == nullptr)
-		fail("mkdtemp");
-	path_ = name;
-}
-
-TempDir::~TempDir()
-{
-	nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
-	     16, FTW_DEPTH | FTW_PHYS);
 }
 
 } // namespace harness

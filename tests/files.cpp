@@ -1,0 +1,49 @@
+// Files the suite reads, writes and removes.
+#include "files.hpp"
+
+#include "launch.hpp"
+
+#include <ftw.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace harness {
+
+std::string slurp(const std::string &path)
+{
+	// Read whole, not a character at a time: a static executable is a
+	// megabyte, and the suite may run unoptimised under an emulator.
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream content;
+	content << in.rdbuf();
+	return content.str();
+}
+
+bool exists(const std::string &path)
+{
+	return access(path.c_str(), F_OK) == 0;
+}
+
+void spill(const std::string &path, const std::string &text)
+{
+	std::ofstream(path, std::ios::binary) << text;
+}
+
+TempDir::TempDir()
+{
+	std::string name = setting("TMPDIR", "/tmp") + "/print-auxv-test.XXXXXX";
+	if (mkdtemp(name.data()) == nullptr)
+		fail("mkdtemp");
+	path_ = name;
+}
+
+TempDir::~TempDir()
+{
+	nftw(path_.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
+	     16, FTW_DEPTH | FTW_PHYS);
+}
+
+} // namespace harness

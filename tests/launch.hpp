@@ -1,0 +1,84 @@
+// Starts the programs under test the way their users do, and gathers what they wrote.
+#pragma once
+
+#include "elf.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+using Words = std::vector<std::uint64_t>;
+
+// How the executable under test lays out a word, read from its ELF header.
+struct Layout {
+	unsigned word;  // bytes in a word
+	bool big_endian;
+};
+const Layout &layout();
+// The executable under test, as its ELF headers describe it.
+const elf::File &elf_of_executable();
+// The path of the executable under test, and of its twin auxv-check.
+const std::string &executable();
+const std::string &checker();
+// A test library whose constructor adds a variable to the environment.
+const std::string &setenv_library();
+
+// Whether print-auxv runs through an emulator, where ptrace cannot see its vector.
+bool emulated();
+// Whether that emulator is qemu-user, which adds no process and no system
+// call of its own between print-auxv and its streams.
+bool via_qemu();
+// Why the start-up shim cannot lay a made-up vector under print-auxv here, or
+// null when it can.
+const char *why_no_shim();
+bool preloadable();
+// Why a made-up vector that begins with its end entry cannot be laid here,
+// or null when it can.
+const char *why_no_empty_vector();
+
+// A setting from the environment, or the build's own when it is unset or empty.
+std::string setting(const char *name, const char *fallback);
+// Throws std::runtime_error naming `what` and errno's text.
+[[noreturn]] void fail(const std::string &what);
+
+enum class Wiring {
+	Apart,         // standard output and standard error each into its own file
+	OnePipe,       // both into one pipe
+	Terminal,      // both onto one pseudo-terminal, in raw mode
+	StdoutClosed,  // standard output closed, standard error into a file
+	StderrFull,    // standard output into a file, standard error onto /dev/full
+	StderrClosed,  // standard output into a file, standard error closed
+	StdoutReaderGone,  // standard output a pipe whose reader has gone, standard error into a file
+	StderrReaderGone,  // standard output into a file, standard error a pipe whose reader has gone
+	Pipes,         // each into its own pipe, which no file size limit reaches
+};
+
+struct Launch {
+	std::vector<std::string> args;  // after argv[0]
+	std::vector<std::string> env{"HOME=/", "LANG=C", "PATH=/usr/bin:/bin"};
+	Words vector;       // made-up words, end entry included; empty: the kernel's own
+	unsigned envc = 0;  // environment entries laid in front of a made-up vector
+	Wiring wiring = Wiring::Apart;
+	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
+	std::string cwd;
+	std::vector<std::string> wrapper;  // a command put in front of the emulator and print-auxv
+	long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes; -1: as inherited
+	std::string program;  // what to run; empty: print-auxv
+	std::string argv0;    // argv[0] when it is not the program's path
+	std::string edit;     // edits the shim makes to the real vector ("11=1000 7-")
+	std::string euid;     // an effective user id the shim takes before main
+	std::string preload;  // a library preloaded into the program alone
+};
+
+struct Outcome {
+	int status = -1;     // exit status; -1 if it did not exit
+	std::string out;     // what reached the inherited standard output (or the shared pipe or terminal)
+	std::string err;     // what reached the inherited standard error
+	std::string kernel;  // /proc/PID/auxv at the exec stop, when traced
+};
+
+Outcome run(const Launch &launch);
+
+} // namespace harness
