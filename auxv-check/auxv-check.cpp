@@ -1,5 +1,6 @@
 // auxv-check: say which entries of this process's auxiliary vector are wrong, and why.
 #include "arches.hpp"
+#include "cpu.hpp"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -694,11 +695,68 @@ bool fsgsbase_runs()
 }
 #endif
 
-void check_hwcap(unsigned long v, Line &line)
+// Each bit the word claims, and each the CPU has unclaimed, as the CPU tells.
+void say_cpu(unsigned long type, unsigned long v, const char *const *table, Line &line)
 {
 	char buf[512];
+	const cpu::Method how = cpu::method(type);
+	if (!how.tells) {
+		untold(line, "%s: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits",
+		       how.text != nullptr ? how.text : "no instruction here tells");
+		return;
+	}
+	unsigned long has = 0, hidden = 0, untried = 0;
+	// Bits nothing could tell, grouped by why.
+	struct Group {
+		char why[sizeof cpu::Answer::why];
+		unsigned long bits;
+	} groups[8];
+	size_t ngroups = 0;
+	for (unsigned b = 0; b < 8 * sizeof v; b++) {
+		const bool claimed = v >> b & 1;
+		const cpu::Answer a = cpu::feature(type, b, claimed);
+		const char *const name = table != nullptr && table[b] != nullptr ? table[b] : nullptr;
+		if (a.why[0] == '\0') {
+			untried |= static_cast<unsigned long>(claimed) << b;
+		} else if (a.has == cpu::Has::yes) {
+			(claimed ? has : hidden) |= 1ul << b;
+		} else if (claimed && a.has == cpu::Has::no) {
+			if (name != nullptr)
+				wrong(line, "%s claimed, yet %s", name, a.why);
+			else
+				wrong(line, "bit%u claimed, yet %s", b, a.why);
+		} else if (claimed) {
+			size_t g = 0;
+			while (g < ngroups && strcmp(groups[g].why, a.why) != 0)
+				g++;
+			if (g == ngroups && ngroups < sizeof groups / sizeof *groups) {
+				memcpy(groups[g].why, a.why, sizeof a.why);
+				groups[g].bits = 0;
+				ngroups++;
+			}
+			if (g < ngroups)
+				groups[g].bits |= 1ul << b;
+			else
+				untried |= 1ul << b;
+		}
+	}
+	if (has != 0)
+		hold(line, "the CPU has %s (%s)", bits(has, table, buf, sizeof buf), how.text);
+	else if (v == 0)
+		hold(line, "no bits claimed (%s)", how.text);
+	if (hidden != 0)
+		hold(line, "the CPU also has %s, unclaimed", bits(hidden, table, buf, sizeof buf));
+	for (size_t g = 0; g < ngroups; g++)
+		untold(line, "%s: %s", bits(groups[g].bits, table, buf, sizeof buf), groups[g].why);
+	if (untried != 0)
+		untold(line, "nothing here tries %s", bits(untried, table, buf, sizeof buf));
+}
+
+void check_hwcap(unsigned long v, Line &line)
+{
 	const char *const *table = self.arch != nullptr ? self.arch->hwcap : nullptr;
 #if defined(__i386__) || defined(__x86_64__)
+	char buf[512];
 	unsigned a, b, c, d;
 	if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
 		untold(line, "no CPUID leaf 1");
@@ -724,15 +782,15 @@ void check_hwcap(unsigned long v, Line &line)
 	else if (self.arch != nullptr && self.arch->hwcap_zero)
 		hold(line, "0, as Linux hands it on %s", self.arch->name);
 	else
-		untold(line, "no instruction here tells: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
+		say_cpu(AT_HWCAP_, v, table, line);
 #endif
 }
 
 void check_hwcap2(unsigned long v, Line &line)
 {
-	char buf[512];
 	const char *const *table = self.arch != nullptr ? self.arch->hwcap2 : nullptr;
 #if defined(__x86_64__)
+	char buf[512];
 	const bool claimed = v & 2;
 	const bool runs = fsgsbase_runs();
 	if (claimed != runs)
@@ -742,9 +800,10 @@ void check_hwcap2(unsigned long v, Line &line)
 	if (v & ~2ul)
 		untold(line, "%s", bits(v & ~2ul, table, buf, sizeof buf));
 #elif defined(__i386__)
+	char buf[512];
 	untold(line, "%s; rdfsbase runs only in 64-bit code", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
 #else
-	untold(line, "no instruction here tells: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits");
+	say_cpu(AT_HWCAP2_, v, table, line);
 #endif
 }
 

@@ -1,0 +1,30 @@
+// What the CPU itself says of the features a capability word claims.
+#pragma once
+
+#include <cstddef>
+
+namespace cpu {
+
+enum class Has { yes, no, untold };
+
+struct Answer {
+	Has has = Has::untold;
+	char why[160] = "";  // what told, or why nothing could; empty: nothing here tries the bit
+};
+
+// Bit `bit` of AT_HWCAP (type 16) or AT_HWCAP2 (26), asked of the CPU.
+// `claimed`: whether the vector sets it; some probes are safe only then.
+Answer feature(unsigned long type, unsigned bit, bool claimed);
+
+// How the answers for that word are come by, with the fact's source; or,
+// where nothing here asks the CPU, why not (null: no word on it).
+struct Method {
+	bool tells;
+	const char *text;
+};
+Method method(unsigned long type);
+
+// The bytes dcbz clears, measured; 0 where it cannot be (no dcbz, or it trapped).
+size_t dcbz_block();
+
+} // namespace cpu
