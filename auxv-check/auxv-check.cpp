@@ -744,7 +744,9 @@ void say_cpu(unsigned long type, unsigned long v, const char *const *table, Line
 		hold(line, "the CPU has %s (%s)", bits(has, table, buf, sizeof buf), how.text);
 	else if (v == 0)
 		hold(line, "no bits claimed (%s)", how.text);
-	if (hidden != 0)
+	if (hidden != 0 && how.exact)
+		wrong(line, "the CPU also has %s, which Linux hands here", bits(hidden, table, buf, sizeof buf));
+	else if (hidden != 0)
 		hold(line, "the CPU also has %s, unclaimed", bits(hidden, table, buf, sizeof buf));
 	for (size_t g = 0; g < ngroups; g++)
 		untold(line, "%s: %s", bits(groups[g].bits, table, buf, sizeof buf), groups[g].why);
@@ -806,6 +808,48 @@ void check_hwcap2(unsigned long v, Line &line)
 	say_cpu(AT_HWCAP2_, v, table, line);
 #endif
 }
+
+#if defined(__powerpc__)
+// dcbz clears one data cache block, the size Linux hands (dcache_bsize,
+// arch/powerpc/kernel/setup_64.c and setup_32.c).
+void check_dcachebsize(unsigned long v, Line &line)
+{
+	const size_t cleared = cpu::dcbz_block();
+	if (cleared == 0)
+		untold(line, "dcbz could not be measured");
+	else if (cleared != v)
+		wrong(line, "dcbz clears %zu bytes", cleared);
+	else
+		hold(line, "dcbz clears %zu bytes", cleared);
+}
+
+// COMMON_ARCH_DLINFO in arch/powerpc/include/asm/elf.h hands 0, always.
+void check_ucachebsize(unsigned long v, Line &line)
+{
+	if (v != 0)
+		wrong(line, "Linux hands 0 on %s", self.arch != nullptr ? self.arch->name : "PowerPC");
+	else
+		hold(line, "0, as Linux hands it");
+}
+#endif
+
+#if defined(__sparc__)
+// ADI's block size and tag width are read with the adi bit, from the
+// machine description's "adp"; without it both are 0 (arch/sparc/kernel/adi_64.c).
+void check_adi(unsigned long v, Line &line)
+{
+	const Entry *const hwcap = find(AT_HWCAP_);
+	const bool adi = hwcap != nullptr && (hwcap->value & 0x08000000);
+	if (v != 0 && !adi)
+		wrong(line, "not 0, yet AT_HWCAP has no adi");
+	else if (v != 0)
+		hold(line, "AT_HWCAP has adi");
+	else if (adi)
+		untold(line, "0, yet AT_HWCAP has adi: the machine description may not say");
+	else
+		hold(line, "0, as AT_HWCAP has no adi");
+}
+#endif
 
 // How much of an alternate stack a delivered signal uses.
 volatile sig_atomic_t delivered;
@@ -1131,6 +1175,12 @@ const Check checks[] = {
 	{25, check_random},       {26, check_hwcap2},       {27, check_rseq_size},
 	{28, check_rseq_align},   {31, check_execfn},       {32, check_sysinfo},
 	{33, check_sysinfo_ehdr}, {51, check_minsigstksz},
+#if defined(__powerpc__)
+	{19, check_dcachebsize},  {21, check_ucachebsize},
+#endif
+#if defined(__sparc__)
+	{48, check_adi},          {49, check_adi},
+#endif
 };
 
 // What an entry's absence means, for those Linux hands only at times.

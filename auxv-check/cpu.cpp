@@ -251,7 +251,8 @@ Method how(unsigned long)
 // Each probe a function of its own, in ARM state but one in Thumb state, as
 // the encodings: the baseline assembler may not know the instructions.
 extern "C" void arm_vfp(), arm_vfpv3(), arm_vfpd32(), arm_vfpv4(), arm_neon(), arm_idiva(), arm_idivt(),
-	arm_tls(), arm_crc32(), arm_aes(), arm_pmull(), arm_sha1(), arm_sha2();
+	arm_tls(), arm_crc32(), arm_aes(), arm_pmull(), arm_sha1(), arm_sha2(), arm_edsp(), arm_half(),
+	arm_fast_mult(), arm_swp(), arm_thumb();
 
 #define ARM_PROBE(name, word) \
 	".type " #name ", %function\n" #name ":\n\t.inst " #word "\n\tbx lr\n"
@@ -268,6 +269,12 @@ __asm__(".pushsection .text\n.balign 4\n.arm\n"
 	ARM_PROBE(arm_pmull, 0xf2a00e00)    // vmull.p64 q0, d0, d0
 	ARM_PROBE(arm_sha1, 0xf3b902c0)     // sha1h.32 q0, q0
 	ARM_PROBE(arm_sha2, 0xf3000c40)     // sha256h.32 q0, q0, q0
+	ARM_PROBE(arm_edsp, 0xe1000050)     // qadd r0, r0, r0
+	ARM_PROBE(arm_half, 0xe1dd00b0)     // ldrh r0, [sp]
+	ARM_PROBE(arm_fast_mult, 0xe0810090)  // umull r0, r1, r0, r0
+	// On a word of its own below the caller's frame.
+	".type arm_swp, %function\narm_swp:\n\tsub sp, sp, #8\n\t.inst 0xe10d0090\n\tadd sp, sp, #8\n\tbx lr\n"  // swp r0, r0, [sp]
+	".thumb\n.type arm_thumb, %function\n.thumb_func\narm_thumb:\n\t.inst.n 0x4770\n"  // bx lr
 	".thumb\n.type arm_idivt, %function\n.thumb_func\narm_idivt:\n\t.inst.w 0xfb90f0f0\n\tbx lr\n"  // sdiv r0, r0, r0
 	".popsection\n");
 #undef ARM_PROBE
@@ -280,6 +287,8 @@ struct Insn {
 };
 // The bits of arch/arm/include/uapi/asm/hwcap.h.
 const Insn insns[] = {
+	{16, 0, arm_swp, "swp"},         {16, 1, arm_half, "ldrh"},          {16, 2, arm_thumb, "a Thumb bx lr"},
+	{16, 4, arm_fast_mult, "umull"}, {16, 7, arm_edsp, "qadd"},
 	{16, 6, arm_vfp, "vmrs fpscr"},   {16, 12, arm_neon, "vadd.i32"},     {16, 13, arm_vfpv3, "vmov.f32 #1.0"},
 	{16, 14, arm_vfpv3, "vmov.f32 #1.0"}, {16, 15, arm_tls, "mrc TPIDRURO"}, {16, 16, arm_vfpv4, "vfma.f64"},
 	{16, 17, arm_idiva, "sdiv (ARM)"}, {16, 18, arm_idivt, "sdiv (Thumb)"}, {16, 19, arm_vfpd32, "vmov.f64 d16"},
@@ -427,6 +436,7 @@ PPC_PROBE(try_ieee128, "power9", "xscmpuqp 0,0,0")
 PPC_PROBE(try_3_1, "power10", "setbc 0,0")
 PPC_PROBE(try_isel, "power7", "isel 0,0,0,0")
 PPC_PROBE(try_64, "ppc64", "cntlzd 0,0")
+PPC_PROBE(try_tar, "power8", "mfspr 0,815")
 #undef PPC_PROBE
 void try_crypto()
 {
@@ -450,7 +460,7 @@ const Insn insns[] = {
 	{16, 10, try_dfp, "dcmpu"},      {16, 12, try_2_05, "cmpb"},     {16, 8, try_2_06, "popcntw"},
 	{16, 30, try_64, "cntlzd"},      {26, 31, try_2_07, "vmaxud"},   {26, 25, try_crypto, "vpmsumd"},
 	{26, 23, try_3_00, "cnttzw"},    {26, 22, try_ieee128, "xscmpuqp"}, {26, 18, try_3_1, "setbc"},
-	{26, 27, try_isel, "isel"},      {26, 21, try_darn, "darn"},
+	{26, 27, try_isel, "isel"},      {26, 21, try_darn, "darn"},     {26, 26, try_tar, "mfspr TAR"},
 };
 
 Answer ask(unsigned long type, unsigned bit, bool)
@@ -485,7 +495,7 @@ Method how(unsigned long type)
 {
 	if (type != 16)
 		return {false, nullptr};
-	return {true, "amask, from which arch/alpha/include/asm/elf.h takes AT_HWCAP"};
+	return {true, "amask, from which arch/alpha/include/asm/elf.h takes AT_HWCAP", true};
 }
 
 // ---- MIPS ----

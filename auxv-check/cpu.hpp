@@ -21,6 +21,7 @@ Answer feature(unsigned long type, unsigned bit, bool claimed);
 struct Method {
 	bool tells;
 	const char *text;
+	bool exact = false;  // the kernel hands exactly what the CPU says: an unclaimed bit is wrong too
 };
 Method method(unsigned long type);
 
