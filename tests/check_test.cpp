@@ -179,7 +179,36 @@ INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
 
 // Each kind of wrong entry the vector's public faults have shown, laid by the
 // shim: its line is '!' and says what contradicts it, and the run exits 1.
-enum class Only { Anywhere, X86, X86_64, I386, NotI386 };
+enum class Only { Anywhere, X86, X86_64, I386, NotI386, Aarch64, Arm, Ppc, Ppc64, Ppc32, Riscv64, S390x, Sparc64 };
+
+// The one architecture this suite was built for, for the cases of it alone.
+Only architecture()
+{
+#if defined(__aarch64__)
+	return Only::Aarch64;
+#elif defined(__arm__)
+	return Only::Arm;
+#elif defined(__powerpc64__)
+	return Only::Ppc64;
+#elif defined(__powerpc__)
+	return Only::Ppc32;
+#elif defined(__riscv)
+	return Only::Riscv64;
+#elif defined(__s390x__)
+	return Only::S390x;
+#elif defined(__sparc__)
+	return Only::Sparc64;
+#else
+	return Only::Anywhere;
+#endif
+}
+
+bool of_this_architecture(Only only)
+{
+	const Only here = architecture();
+	return only != Only::Anywhere &&
+	       (only == here || (only == Only::Ppc && (here == Only::Ppc64 || here == Only::Ppc32)));
+}
 
 struct Fault {
 	const char *name;
@@ -190,6 +219,7 @@ struct Fault {
 	Only only = Only::Anywhere;
 	const char *argv0 = nullptr;
 	const char *euid = nullptr;
+	const char *qemu_cpu = nullptr;  // the CPU qemu-user is to emulate, whose features the case knows
 };
 
 bool applies(Only only)
@@ -199,7 +229,7 @@ bool applies(Only only)
 #elif defined(__i386__)
 	return only == Only::Anywhere || only == Only::X86 || only == Only::I386;
 #else
-	return only == Only::Anywhere || only == Only::NotI386;
+	return only == Only::Anywhere || only == Only::NotI386 || of_this_architecture(only);
 #endif
 }
 
@@ -253,6 +283,27 @@ const Fault faults[] = {
 	{"ShorterThanTheKernelsCopy", "17-", "AT_NULL", "this vector ends after"},
 	{"LongerThanTheKernelsCopy", "99+5", "AT_NULL", "this vector ends after"},
 	{"RandomMovedAlongTheStack", "25=@25+1", "AT_RANDOM", "/proc/self/auxv has AT_RANDOM"},
+	// A feature claimed that the emulated CPU lacks, on each architecture whose CPU can be asked.
+	{"HwcapClaimsSveOfACortexA53", "16=@16^0x400000", "AT_HWCAP", "sve claimed, yet ID_AA64PFR0_EL1.SVE is 0",
+	 nullptr, Only::Aarch64, nullptr, nullptr, "cortex-a53"},
+	{"Hwcap2ClaimsSmeOfACortexA53", "26=@26^0x800000", "AT_HWCAP2", "sme claimed, yet ID_AA64PFR1_EL1.SME is 0",
+	 "AT_HWCAP2", Only::Aarch64, nullptr, nullptr, "cortex-a53"},
+	{"HwcapClaimsIdivaOfACortexA9", "16=@16^0x20000", "AT_HWCAP", "idiva claimed, yet sdiv (ARM) raises SIGILL",
+	 nullptr, Only::Arm, nullptr, nullptr, "cortex-a9"},
+	{"Hwcap2ClaimsAesOfACortexA7", "26=@26^1", "AT_HWCAP2", "aes claimed, yet aese.8 raises SIGILL", "AT_HWCAP2",
+	 Only::Arm, nullptr, nullptr, "cortex-a7"},
+	{"Hwcap2ClaimsDarnOfAPower8", "26=@26^0x200000", "AT_HWCAP2", "darn claimed, yet darn raises SIGILL",
+	 "AT_HWCAP2", Only::Ppc64, nullptr, nullptr, "power8"},
+	{"HwcapClaimsAltivecOfA750", "16=@16^0x10000000", "AT_HWCAP", "has_altivec claimed, yet vor raises SIGILL",
+	 nullptr, Only::Ppc32, nullptr, nullptr, "750"},
+	{"DcacheBlockNotWhatDcbzClears", "19=@19+8", "AT_DCACHEBSIZE", "dcbz clears", nullptr, Only::Ppc},
+	{"UcacheBlockNotZero", "21=64", "AT_UCACHEBSIZE", "Linux hands 0", nullptr, Only::Ppc},
+	{"HwcapClaimsVectorsOfAnRv64WithoutThem", "16=@16^0x200000", "AT_HWCAP",
+	 "bit21 claimed, yet vsetvli raises SIGILL", nullptr, Only::Riscv64, nullptr, nullptr, "rv64,v=false"},
+	{"HwcapClaimsNnpaWithoutItsFacility", "16=@16^0x100000", "AT_HWCAP", "nnpa claimed, yet facility 165 off",
+	 nullptr, Only::S390x},
+	{"AdiBlockSizeWithoutTheAdiBit", "48+64", "AT_ADI_BLKSZ", "not 0, yet AT_HWCAP has no adi", nullptr,
+	 Only::Sparc64},
 };
 
 class EditedVector : public OnTheShim<::testing::TestWithParam<Fault>> {
@@ -274,6 +325,11 @@ TEST_P(EditedVector, MarksTheEntryWrongWithWhatContradictsItAndExitsOne)
 		launch.argv0 = f.argv0;
 	if (f.euid != nullptr)
 		launch.euid = f.euid;
+	if (f.qemu_cpu != nullptr) {
+		if (!via_qemu())
+			GTEST_SKIP() << "only qemu-user is told which CPU to be, and this run is not under it";
+		launch.env.push_back(std::string("QEMU_CPU=") + f.qemu_cpu);
+	}
 
 	const Report r = check(launch);
 	ASSERT_EQ(r.status, 1) << shown(r);
@@ -295,6 +351,94 @@ std::vector<Fault> here()
 
 INSTANTIATE_TEST_SUITE_P(Faults, EditedVector, ::testing::ValuesIn(here()),
 	[](const auto &info) { return std::string(info.param.name); });
+
+// Under qemu-user, as the CPU chosen: the line lists each feature the CPU is
+// found to have, claimed or not, and says nothing is wrong.
+struct Choice {
+	const char *name;
+	Only only;
+	const char *qemu_cpu;
+	const char *type;
+	const char *feature;
+	bool has;  // whether that CPU has the feature
+};
+
+// The words of the clause of `line` that begins with `lead`, to its " (" or ";".
+std::vector<std::string> clause(const std::string &line, const std::string &lead)
+{
+	std::vector<std::string> words;
+	const size_t at = line.find(lead);
+	if (at == std::string::npos)
+		return words;
+	const std::string rest = line.substr(at + lead.size());
+	std::istringstream in(rest.substr(0, rest.find_first_of("(;,")));
+	for (std::string w; in >> w;)
+		words.push_back(w);
+	return words;
+}
+
+bool listed(const std::string &line, const std::string &feature)
+{
+	for (const char *lead : {"the CPU has ", "the CPU also has "})
+		for (const std::string &w : clause(line, lead))
+			if (w == feature)
+				return true;
+	return false;
+}
+
+class CpuChoice : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(CpuChoice, TheLineListsWhatThatCpuHasAndNothingIsWrong)
+{
+	const Choice &c = GetParam();
+	if (!via_qemu())
+		GTEST_SKIP() << "only qemu-user is told which CPU to be, and this run is not under it";
+	Launch launch;
+	launch.env.push_back(std::string("QEMU_CPU=") + c.qemu_cpu);
+	const Report r = check(launch);
+	ASSERT_TRUE(r.status == 0 || r.status == 1) << shown(r);
+	const Row *line = nullptr;
+	for (const Row &row : r.rows)
+		if (row.name == c.type)
+			line = &row;
+	ASSERT_NE(line, nullptr) << shown(r);
+	EXPECT_NE(line->mark, '!') << line->line;
+	EXPECT_EQ(listed(line->line, c.feature), c.has) << c.feature << " in " << line->line;
+}
+
+const Choice choices[] = {
+	{"Aarch64CortexA53HasAes", Only::Aarch64, "cortex-a53", "AT_HWCAP", "aes", true},
+	{"Aarch64CortexA53LacksSve", Only::Aarch64, "cortex-a53", "AT_HWCAP", "sve", false},
+	{"Aarch64MaxHasSve", Only::Aarch64, "max", "AT_HWCAP", "sve", true},
+	{"Aarch64CortexA53LacksSve2", Only::Aarch64, "cortex-a53", "AT_HWCAP2", "sve2", false},
+	{"Aarch64MaxHasSve2", Only::Aarch64, "max", "AT_HWCAP2", "sve2", true},
+	{"ArmCortexA9LacksIdiva", Only::Arm, "cortex-a9", "AT_HWCAP", "idiva", false},
+	{"ArmCortexA7HasIdiva", Only::Arm, "cortex-a7", "AT_HWCAP", "idiva", true},
+	{"ArmCortexA15HasIdiva", Only::Arm, "cortex-a15", "AT_HWCAP", "idiva", true},
+	{"ArmCortexA7LacksAes", Only::Arm, "cortex-a7", "AT_HWCAP2", "aes", false},
+	{"ArmMaxHasAes", Only::Arm, "max", "AT_HWCAP2", "aes", true},
+	{"Power8LacksDarn", Only::Ppc64, "power8", "AT_HWCAP2", "darn", false},
+	{"Power9HasDarn", Only::Ppc64, "power9", "AT_HWCAP2", "darn", true},
+	{"Power9LacksIsa31", Only::Ppc64, "power9", "AT_HWCAP2", "arch_3_1", false},
+	{"Power10HasIsa31", Only::Ppc64, "power10", "AT_HWCAP2", "arch_3_1", true},
+	{"Ppc750LacksAltivec", Only::Ppc32, "750", "AT_HWCAP", "has_altivec", false},
+	{"Ppc7400HasAltivec", Only::Ppc32, "7400", "AT_HWCAP", "has_altivec", true},
+	{"Rv64LacksVectors", Only::Riscv64, "rv64,v=false", "AT_HWCAP", "bit21", false},
+	{"Rv64WithVectorsHasThem", Only::Riscv64, "rv64,v=true", "AT_HWCAP", "bit21", true},
+};
+
+std::vector<Choice> choices_here()
+{
+	std::vector<Choice> cases;
+	for (const Choice &c : choices)
+		if (of_this_architecture(c.only))
+			cases.push_back(c);
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, CpuChoice, ::testing::ValuesIn(choices_here()),
+	[](const auto &info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CpuChoice);
 
 // Entries that are odd but not wrong: each is listed with the mark that says
 // so. The edit itself makes the kernel's copy differ, which is its own '!'.
