@@ -463,17 +463,55 @@ const Insn insns[] = {
 	{26, 27, try_isel, "isel"},      {26, 21, try_darn, "darn"},     {26, 26, try_tar, "mfspr TAR"},
 };
 
+// Linux emulates mfpvr. Server CPUs by their raw PVR's version and the
+// highest ISA level each has (arch/powerpc/kernel/cpu_specs_book3s_64.h); a
+// kernel in a compatibility mode claims lower levels, never higher.
+struct Cpu {
+	unsigned version;
+	const char *name;
+	int level;  // 0: none of the levels below, 1: 2.05, 2: 2.06, 3: 2.07, 4: 3.00, 5: 3.1
+};
+const Cpu cpus[] = {
+	{0x0039, "PPC970", 0}, {0x003c, "PPC970FX", 0}, {0x0044, "PPC970MP", 0}, {0x0045, "PPC970GX", 0},
+	{0x003a, "POWER5", 0}, {0x003b, "POWER5+", 0},  {0x003e, "POWER6", 1},   {0x003f, "POWER7", 2},
+	{0x004a, "POWER7+", 2}, {0x004b, "POWER8E", 3}, {0x004c, "POWER8NVL", 3}, {0x004d, "POWER8", 3},
+	{0x004e, "POWER9", 4}, {0x0080, "POWER10", 5},
+};
+struct Level {
+	unsigned long type;
+	unsigned bit;
+	int level;
+	const char *isa;
+};
+const Level levels[] = {{16, 12, 1, "2.05"}, {16, 8, 2, "2.06"}, {26, 31, 3, "2.07"}, {26, 23, 4, "3.00"},
+	{26, 18, 5, "3.1"}};
+
+unsigned long pvr;
+int pvr_sig = 1;
+void read_pvr()
+{
+	__asm__ volatile("mfpvr %0" : "=r"(pvr));
+}
+
 Answer ask(unsigned long type, unsigned bit, bool)
 {
+	if (pvr_sig == 1)
+		pvr_sig = trial(read_pvr);
+	Answer a;
+	for (const Level &l : levels)
+		if (pvr_sig == 0 && l.type == type && l.bit == bit)
+			for (const Cpu &c : cpus)
+				if (c.version == (pvr >> 16 & 0xffff) && c.level < l.level)
+					return answer(Has::no, a, "the PVR %#lx is a %s's, below ISA %s", pvr, c.name, l.isa);
 	for (const Insn &i : insns)
 		if (i.type == type && i.bit == bit)
 			return tried(i.fn, i.name);
-	return Answer{};
+	return a;
 }
 
 Method how(unsigned long)
 {
-	return {true, "each feature's instruction tried, SIGILL caught"};
+	return {true, "each feature's instruction tried, SIGILL caught, the ISA levels also against the PVR"};
 }
 
 // ---- Alpha ----

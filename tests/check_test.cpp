@@ -294,6 +294,8 @@ const Fault faults[] = {
 	 Only::Arm, nullptr, nullptr, "cortex-a7"},
 	{"Hwcap2ClaimsDarnOfAPower8", "26=@26^0x200000", "AT_HWCAP2", "darn claimed, yet darn raises SIGILL",
 	 "AT_HWCAP2", Only::Ppc64, nullptr, nullptr, "power8"},
+	{"Hwcap2ClaimsIsa31OfAPower9", "26=@26^0x40000", "AT_HWCAP2", "the PVR 0x4e", "AT_HWCAP2", Only::Ppc64,
+	 nullptr, nullptr, "power9"},
 	{"HwcapClaimsAltivecOfA750", "16=@16^0x10000000", "AT_HWCAP", "has_altivec claimed, yet vor raises SIGILL",
 	 nullptr, Only::Ppc32, nullptr, nullptr, "750"},
 	{"DcacheBlockNotWhatDcbzClears", "19=@19+8", "AT_DCACHEBSIZE", "dcbz clears", nullptr, Only::Ppc},
