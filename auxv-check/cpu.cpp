@@ -3,6 +3,9 @@
 
 #include <setjmp.h>
 #include <signal.h>
+#if defined(__riscv)
+#include <sys/prctl.h>
+#endif
 
 #include <cstdarg>
 #include <cstdint>
@@ -336,9 +339,17 @@ Answer ask(unsigned long type, unsigned bit, bool)
 		return a;
 	if (bit == 'i' - 'a')
 		return answer(Has::yes, a, "the base integer set: this program runs");
-	for (const Insn &i : insns)
-		if (i.bit == bit)
-			return tried(i.fn, i.name);
+	for (const Insn &i : insns) {
+		if (i.bit != bit)
+			continue;
+		a = tried(i.fn, i.name);
+		// Linux can turn the vector unit off for a process on a CPU that has it
+		// (PR_RISCV_V_GET_CONTROL, 70; Documentation/riscv/vector.rst).
+		const long control = bit == 'v' - 'a' && a.has == Has::no ? prctl(70, 0, 0, 0, 0) : -1;
+		if (control >= 0 && (control & 3) == 1)
+			return answer(Has::untold, a, "vsetvli raises SIGILL, as vectors are turned off for this process");
+		return a;
+	}
 	return a;
 }
 
