@@ -304,6 +304,8 @@ const Fault faults[] = {
 	 "bit21 claimed, yet vsetvli raises SIGILL", nullptr, Only::Riscv64, nullptr, nullptr, "rv64,v=false"},
 	{"HwcapClaimsNnpaWithoutItsFacility", "16=@16^0x100000", "AT_HWCAP", "nnpa claimed, yet facility 165 off",
 	 nullptr, Only::S390x},
+	{"HwcapClaimsVis3OfAnUltraSparcII", "16=@16^0x20000", "AT_HWCAP", "vis3 claimed, yet addxc raises SIGILL",
+	 nullptr, Only::Sparc64, nullptr, nullptr, "TI UltraSparc II"},
 	{"AdiBlockSizeWithoutTheAdiBit", "48+64", "AT_ADI_BLKSZ", "not 0, yet AT_HWCAP has no adi", nullptr,
 	 Only::Sparc64},
 };
