@@ -511,16 +511,27 @@ void read_pvr()
 	__asm__ volatile("mfpvr %0" : "=r"(pvr));
 }
 
-Answer ask(unsigned long type, unsigned bit, bool)
+const Cpu *server()
 {
 	if (pvr_sig == 1)
 		pvr_sig = trial(read_pvr);
+	for (const Cpu &c : cpus)
+		if (pvr_sig == 0 && c.version == (pvr >> 16 & 0xffff))
+			return &c;
+	return nullptr;
+}
+
+// An unclaimed bit is tried on a server CPU alone: on an embedded core the
+// vector opcodes are SPE's, and run as something else.
+Answer ask(unsigned long type, unsigned bit, bool claimed)
+{
 	Answer a;
+	const Cpu *const cpu = server();
+	if (!claimed && cpu == nullptr)
+		return a;
 	for (const Level &l : levels)
-		if (pvr_sig == 0 && l.type == type && l.bit == bit)
-			for (const Cpu &c : cpus)
-				if (c.version == (pvr >> 16 & 0xffff) && c.level < l.level)
-					return answer(Has::no, a, "the PVR %#lx is a %s's, below ISA %s", pvr, c.name, l.isa);
+		if (cpu != nullptr && l.type == type && l.bit == bit && cpu->level < l.level)
+			return answer(Has::no, a, "the PVR %#lx is a %s's, below ISA %s", pvr, cpu->name, l.isa);
 	for (const Insn &i : insns)
 		if (i.type == type && i.bit == bit)
 			return tried(i.fn, i.name);
