@@ -507,15 +507,16 @@ TEST(CheckerNames, AreTheNamesAuxvNamesGives)
 		GTEST_SKIP() << why;
 	std::map<std::string, std::string> table;
 	const std::string source = slurp(std::string(built::source_dir) + "/tools/auxvtypes.py");
-	// Its lines `    NUMBER: "AT_NAME",`.
+	// Its rows `    Type(NUMBER, "AT_NAME", ...`.
 	std::istringstream lines(source);
 	for (std::string line; std::getline(lines, line);) {
-		const size_t colon = line.find(": \"AT_");
-		const size_t number = line.find_first_not_of(' ');
-		if (colon == std::string::npos || line.find_first_not_of("0123456789", number) != colon)
+		const size_t number = line.find("    Type(") == 0 ? 9 : std::string::npos;
+		const size_t comma = line.find(", \"AT_");
+		if (number == std::string::npos || comma == std::string::npos ||
+		    line.find_first_not_of("0123456789", number) != comma)
 			continue;
-		const size_t name = colon + 3;
-		table[line.substr(number, colon - number)] = line.substr(name, line.find('"', name) - name);
+		const size_t name = comma + 3;
+		table[line.substr(number, comma - number)] = line.substr(name, line.find('"', name) - name);
 	}
 	ASSERT_GT(table.size(), 40u);
 	Launch launch;

@@ -4,63 +4,78 @@ writing of output that auxv-names and auxv-compare share.
 Linux keeps the AT_ numbers apart across architectures, so one table serves
 every target: linux/auxvec.h and each architecture's asm/auxvec.h.
 """
+import collections
 import os
 
-NAMES = {
-    0: "AT_NULL",
-    1: "AT_IGNORE",
-    2: "AT_EXECFD",
-    3: "AT_PHDR",
-    4: "AT_PHENT",
-    5: "AT_PHNUM",
-    6: "AT_PAGESZ",
-    7: "AT_BASE",
-    8: "AT_FLAGS",
-    9: "AT_ENTRY",
-    10: "AT_NOTELF",
-    11: "AT_UID",
-    12: "AT_EUID",
-    13: "AT_GID",
-    14: "AT_EGID",
-    15: "AT_PLATFORM",
-    16: "AT_HWCAP",
-    17: "AT_CLKTCK",
-    18: "AT_FPUCW",  # sh
-    19: "AT_DCACHEBSIZE",  # powerpc
-    20: "AT_ICACHEBSIZE",
-    21: "AT_UCACHEBSIZE",
-    22: "AT_IGNOREPPC",
-    23: "AT_SECURE",
-    24: "AT_BASE_PLATFORM",
-    25: "AT_RANDOM",
-    26: "AT_HWCAP2",
-    27: "AT_RSEQ_FEATURE_SIZE",
-    28: "AT_RSEQ_ALIGN",
-    29: "AT_HWCAP3",
-    30: "AT_HWCAP4",
-    31: "AT_EXECFN",
-    32: "AT_SYSINFO",
-    33: "AT_SYSINFO_EHDR",
-    34: "AT_L1I_CACHESHAPE",  # alpha, sh
-    35: "AT_L1D_CACHESHAPE",
-    36: "AT_L2_CACHESHAPE",
-    37: "AT_L3_CACHESHAPE",
-    40: "AT_L1I_CACHESIZE",  # powerpc, riscv, loongarch
-    41: "AT_L1I_CACHEGEOMETRY",
-    42: "AT_L1D_CACHESIZE",
-    43: "AT_L1D_CACHEGEOMETRY",
-    44: "AT_L2_CACHESIZE",
-    45: "AT_L2_CACHEGEOMETRY",
-    46: "AT_L3_CACHESIZE",
-    47: "AT_L3_CACHEGEOMETRY",
-    48: "AT_ADI_BLKSZ",  # sparc
-    49: "AT_ADI_NBITS",
-    50: "AT_ADI_UEONADI",
-    51: "AT_MINSIGSTKSZ",
-}
+# One row per entry type, the one table both languages read: auxv-check's
+# (auxv-check/types.cpp) is written from it by scripts/entry-types.
+#   hex: its value reads better in hex (an address or a bit mask);
+#   moves: an address, which address-space randomisation moves from run to run;
+#   rule: auxv-check's check of it, check_<rule> in auxv-check/rules.cpp;
+#   absent: what its absence means, where Linux hands it only at times.
+Type = collections.namedtuple("Type", "number name hex moves rule absent", defaults=(False, False, None, None))
 
-# Addresses, which address-space randomisation moves from run to run.
-MOVING = {3, 7, 9, 15, 24, 25, 31, 32, 33}
+TYPES = (
+    Type(0, "AT_NULL"),
+    Type(1, "AT_IGNORE", rule="ignore"),
+    Type(2, "AT_EXECFD"),
+    Type(3, "AT_PHDR", hex=True, moves=True, rule="phdr"),
+    Type(4, "AT_PHENT", rule="phent"),
+    Type(5, "AT_PHNUM", rule="phnum"),
+    Type(6, "AT_PAGESZ", rule="pagesz"),
+    Type(7, "AT_BASE", hex=True, moves=True, rule="base", absent="a static executable needs none"),
+    Type(8, "AT_FLAGS", rule="flags"),
+    Type(9, "AT_ENTRY", hex=True, moves=True, rule="entry"),
+    Type(10, "AT_NOTELF"),
+    Type(11, "AT_UID", rule="uid"),
+    Type(12, "AT_EUID", rule="euid"),
+    Type(13, "AT_GID", rule="gid"),
+    Type(14, "AT_EGID", rule="egid"),
+    Type(15, "AT_PLATFORM", hex=True, moves=True, rule="platform", absent="no platform string"),
+    Type(16, "AT_HWCAP", hex=True, rule="hwcap"),
+    Type(17, "AT_CLKTCK", rule="clktck"),
+    Type(18, "AT_FPUCW"),  # sh
+    Type(19, "AT_DCACHEBSIZE", rule="dcachebsize"),  # powerpc
+    Type(20, "AT_ICACHEBSIZE"),
+    Type(21, "AT_UCACHEBSIZE", rule="ucachebsize"),
+    Type(22, "AT_IGNOREPPC", rule="ignore"),
+    Type(23, "AT_SECURE", rule="secure"),
+    Type(24, "AT_BASE_PLATFORM", hex=True, moves=True, rule="base_platform", absent="no platform string"),
+    Type(25, "AT_RANDOM", hex=True, moves=True, rule="random"),
+    Type(26, "AT_HWCAP2", hex=True, rule="hwcap2", absent="no second capability word: none of its features"),
+    Type(27, "AT_RSEQ_FEATURE_SIZE", rule="rseq_size",
+         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"),
+    Type(28, "AT_RSEQ_ALIGN", rule="rseq_align",
+         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"),
+    Type(29, "AT_HWCAP3", hex=True),
+    Type(30, "AT_HWCAP4", hex=True),
+    Type(31, "AT_EXECFN", hex=True, moves=True, rule="execfn"),
+    Type(32, "AT_SYSINFO", hex=True, moves=True, rule="sysinfo",
+         absent="no vDSO entry for system calls: the C library uses int $0x80"),
+    Type(33, "AT_SYSINFO_EHDR", hex=True, moves=True, rule="sysinfo_ehdr",
+         absent="no vDSO: every time call is a system call"),
+    Type(34, "AT_L1I_CACHESHAPE"),  # alpha, sh
+    Type(35, "AT_L1D_CACHESHAPE"),
+    Type(36, "AT_L2_CACHESHAPE"),
+    Type(37, "AT_L3_CACHESHAPE"),
+    Type(40, "AT_L1I_CACHESIZE", absent="no cache description"),  # powerpc, riscv, loongarch
+    Type(41, "AT_L1I_CACHEGEOMETRY", absent="no cache description"),
+    Type(42, "AT_L1D_CACHESIZE", absent="no cache description"),
+    Type(43, "AT_L1D_CACHEGEOMETRY", absent="no cache description"),
+    Type(44, "AT_L2_CACHESIZE", absent="no cache description"),
+    Type(45, "AT_L2_CACHEGEOMETRY", absent="no cache description"),
+    Type(46, "AT_L3_CACHESIZE", absent="no cache description"),
+    Type(47, "AT_L3_CACHEGEOMETRY", absent="no cache description"),
+    Type(48, "AT_ADI_BLKSZ", rule="adi_blksz"),  # sparc
+    Type(49, "AT_ADI_NBITS", rule="adi_nbits"),
+    Type(50, "AT_ADI_UEONADI"),
+    Type(51, "AT_MINSIGSTKSZ", rule="minsigstksz",
+         absent="programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows"),
+)
+
+NAMES = {t.number: t.name for t in TYPES}
+
+MOVING = {t.number for t in TYPES if t.moves}
 
 # Addresses that Linux places at fixed distances from each other
 # (fs/binfmt_elf.c, 6.1): AT_PHDR and AT_ENTRY are both the executable's own
@@ -71,8 +86,7 @@ MOVING = {3, 7, 9, 15, 24, 25, 31, 32, 33}
 # The first of each group present is the one the others are measured from.
 TOGETHER = [(3, 9), (33, 32), (15, 24, 25)]
 
-# Values that read better in hex: those addresses and the capability bit masks.
-HEX = MOVING | {16, 26, 29, 30}
+HEX = {t.number for t in TYPES if t.hex}
 
 WORD_MAX = 2**64 - 1
 

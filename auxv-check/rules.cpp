@@ -1,0 +1,811 @@
+// The rules: one check for each entry type, and what the vector as a whole must be.
+#include "rules.hpp"
+
+#include "cpu.hpp"
+#include "evidence.hpp"
+#include "types.hpp"
+#include "vdso.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+// More program headers than any executable of this project has: a file
+// whose header says more is no copy of this one.
+constexpr unsigned phdrs_max = 64;
+
+static void vsay(Line &line, char mark, const char *format, va_list ap)
+{
+	// '!' outranks '?', which outranks a line that holds.
+	if (mark == '!' || (mark == '?' && line.mark == ' '))
+		line.mark = mark;
+	if (line.len > 0 && line.len + 2 < sizeof line.text) {
+		memcpy(line.text + line.len, "; ", 3);
+		line.len += 2;
+	}
+	const int n = vsnprintf(line.text + line.len, sizeof line.text - line.len, format, ap);
+	if (n > 0)
+		line.len = line.len + static_cast<size_t>(n) < sizeof line.text ? line.len + n : sizeof line.text - 1;
+}
+
+__attribute__((format(printf, 2, 3))) void hold(Line &line, const char *format, ...)
+{
+	va_list ap;
+	va_start(ap, format);
+	vsay(line, ' ', format, ap);
+	va_end(ap);
+}
+
+__attribute__((format(printf, 2, 3))) void wrong(Line &line, const char *format, ...)
+{
+	va_list ap;
+	va_start(ap, format);
+	vsay(line, '!', format, ap);
+	va_end(ap);
+}
+
+__attribute__((format(printf, 2, 3))) void untold(Line &line, const char *format, ...)
+{
+	va_list ap;
+	va_start(ap, format);
+	vsay(line, '?', format, ap);
+	va_end(ap);
+}
+
+static bool on_stack(Addr p, size_t size)
+{
+	return self.stack_hi != 0 && p >= self.stack_lo && p <= self.stack_hi && size <= self.stack_hi - p;
+}
+
+static void say_stack(Line &line, Addr p, size_t size)
+{
+	if (self.stack_hi == 0)
+		untold(line, "where the initial stack lies is unknown (no /proc/self/maps)");
+	else if (!on_stack(p, size))
+		wrong(line, "not on the initial stack (%#lx-%#lx)", static_cast<unsigned long>(self.stack_lo),
+		      static_cast<unsigned long>(self.stack_hi));
+}
+
+static const char *bits(unsigned long mask, const char *const *table, char *buf, size_t size)
+{
+	size_t len = 0;
+	buf[0] = '\0';
+	for (unsigned b = 0; b < 8 * sizeof mask; b++) {
+		if (!(mask >> b & 1))
+			continue;
+		int n;
+		if (table != nullptr && table[b] != nullptr)
+			n = snprintf(buf + len, size - len, "%s%s", len ? " " : "", table[b]);
+		else
+			n = snprintf(buf + len, size - len, "%sbit%u", len ? " " : "", b);
+		if (n < 0 || static_cast<size_t>(n) >= size - len)
+			break;
+		len += static_cast<size_t>(n);
+	}
+	return buf;
+}
+
+void check_phdr(unsigned long v, Line &line)
+{
+	const Addr want = reinterpret_cast<Addr>(self.ehdr) + self.ehdr->e_phoff;
+	if (v == want)
+		hold(line, "this executable's program headers (__ehdr_start + e_phoff)");
+	else
+		wrong(line, "this executable's program headers are at %#lx", static_cast<unsigned long>(want));
+}
+
+void check_phent(unsigned long v, Line &line)
+{
+	if (v == self.ehdr->e_phentsize && v == sizeof(Phdr))
+		hold(line, "e_phentsize of this executable");
+	else
+		wrong(line, "this executable's e_phentsize is %u", self.ehdr->e_phentsize);
+}
+
+void check_phnum(unsigned long v, Line &line)
+{
+	if (v == self.ehdr->e_phnum)
+		hold(line, "e_phnum of this executable");
+	else
+		wrong(line, "this executable has %u program headers", self.ehdr->e_phnum);
+}
+
+void check_entry(unsigned long v, Line &line)
+{
+	const Addr want = self.ehdr->e_entry + self.bias;
+	if (v == want)
+		hold(line, "this executable's e_entry, loaded");
+	else
+		wrong(line, "this executable's entry point is %#lx", static_cast<unsigned long>(want));
+}
+
+void check_base(unsigned long v, Line &line)
+{
+	if (self.interp == nullptr) {
+		if (v == 0)
+			hold(line, "a static executable has no interpreter");
+		else
+			wrong(line, "a static executable has no interpreter to be at %#lx", v);
+		return;
+	}
+	if (v == 0 && self.interp_ran) {
+		hold(line, "%s ran as the program: the kernel loaded no interpreter", self.interp);
+		return;
+	}
+	if (v == 0) {
+		wrong(line, "this executable names the interpreter %s", self.interp);
+		return;
+	}
+	Ehdr eh;
+	if (fetch(&eh, v, sizeof eh) != sizeof eh)
+		wrong(line, "unreadable");
+	else if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+		wrong(line, "no ELF header there");
+	else if (eh.e_ident[EI_CLASS] != self.ehdr->e_ident[EI_CLASS] || eh.e_machine != self.ehdr->e_machine)
+		wrong(line, "an ELF header of another class or machine (%u)", eh.e_machine);
+	if (!self.loader_known)
+		untold(line, "the C library lists no %s", self.interp);
+	else if (self.loader != v)
+		wrong(line, "the C library loaded %s at %#lx", self.interp, static_cast<unsigned long>(self.loader));
+	else
+		hold(line, "%s, where the C library says it loaded it", self.interp);
+}
+
+static void check_id(unsigned long v, long real, const char *call, Line &line)
+{
+	if (real < 0)
+		untold(line, "%s failed", call);
+	else if (v == static_cast<unsigned long>(real))
+		hold(line, "%s agrees", call);
+	else
+		wrong(line, "%s is %ld", call, real);
+}
+
+void check_uid(unsigned long v, Line &line) { check_id(v, self.uid, "getuid()", line); }
+void check_euid(unsigned long v, Line &line) { check_id(v, self.euid, "geteuid()", line); }
+void check_gid(unsigned long v, Line &line) { check_id(v, self.gid, "getgid()", line); }
+void check_egid(unsigned long v, Line &line) { check_id(v, self.egid, "getegid()", line); }
+
+void check_secure(unsigned long v, Line &line)
+{
+	const bool differ = self.uid != self.euid || self.gid != self.egid;
+	if (v > 1)
+		wrong(line, "neither 0 nor 1");
+	else if (differ && v == 0)
+		wrong(line, "real and effective ids differ (uid %ld/%ld, gid %ld/%ld)", self.uid, self.euid, self.gid,
+		      self.egid);
+	else if (differ)
+		hold(line, "real and effective ids differ");
+	else if (v == 1)
+		untold(line, "ids are equal: file capabilities or a security module may have asked for it");
+	else
+		hold(line, "real and effective ids are equal");
+}
+
+void check_pagesz(unsigned long v, Line &line)
+{
+	if (v == 0 || (v & (v - 1)) != 0) {
+		wrong(line, "not a power of two");
+		return;
+	}
+	if (self.arch != nullptr && (v > (1ul << 30) || !(self.arch->pages & v)))
+		wrong(line, "no %s kernel has %lu-byte pages", self.arch->name, v);
+	if (self.granule == 0)
+		untold(line, "mprotect accepted no alignment");
+	else if (self.granule != v)
+		wrong(line, "mprotect enforces %lu-byte pages", self.granule);
+	else
+		hold(line, "mprotect enforces %lu-byte pages", self.granule);
+}
+
+void check_clktck(unsigned long v, Line &line)
+{
+	if (self.arch == nullptr)
+		untold(line, "no table for this architecture");
+	else if (v == self.arch->clktck)
+		hold(line, "USER_HZ on %s", self.arch->name);
+	else
+		wrong(line, "USER_HZ on %s is %lu", self.arch->name, self.arch->clktck);
+}
+
+void check_flags(unsigned long v, Line &line)
+{
+	if (v == 0)
+		hold(line, "no flags: run directly");
+	else if (v == 1)
+		untold(line, "AT_FLAGS_PRESERVE_ARGV0: run through binfmt_misc");
+	else
+		wrong(line, "Linux sets no flag but AT_FLAGS_PRESERVE_ARGV0 (1)");
+}
+
+void check_random(unsigned long v, Line &line)
+{
+	unsigned char bytes[16];
+	if (fetch(bytes, v, sizeof bytes) != sizeof bytes) {
+		wrong(line, "unreadable");
+		return;
+	}
+	say_stack(line, v, sizeof bytes);
+	char shown[3 * sizeof bytes];
+	unsigned zeros = 0;
+	for (size_t i = 0; i < sizeof bytes; i++) {
+		zeros += bytes[i] == 0;
+		snprintf(shown + 2 * i, 3, "%02x", bytes[i]);
+	}
+	// Five or more zeros among 16 random bytes: less than one chance in 10^8.
+	if (zeros >= 5)
+		wrong(line, "%s: %u of 16 bytes zero", shown, zeros);
+	else
+		hold(line, "%s", shown);
+}
+
+// Whether the file at `path` holds this executable: the same ELF header and
+// program headers as are mapped. -1: it cannot be opened to tell.
+static int holds_this(const char *path)
+{
+	const int fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+	Ehdr eh;
+	bool same = pread(fd, &eh, sizeof eh, 0) == sizeof eh && memcmp(&eh, self.ehdr, sizeof eh) == 0;
+	// The same header as the mapped one, so e_phnum is this executable's.
+	static Phdr ph[phdrs_max];
+	const size_t size = same ? eh.e_phnum * sizeof(Phdr) : 0;
+	same = same && eh.e_phnum <= phdrs_max &&
+	       pread(fd, ph, size, static_cast<off_t>(eh.e_phoff)) == static_cast<ssize_t>(size) &&
+	       memcmp(ph, self.phdr, size) == 0;
+	close(fd);
+	return same;
+}
+
+// Copies the string at `v` into `to`, which the kernel lays on the initial
+// stack; false, and said, when it cannot be read to its NUL.
+static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
+{
+	const long len = fetch_string(to, v, size);
+	if (len == -1)
+		wrong(line, "unreadable before its NUL");
+	else if (len == -2)
+		wrong(line, "no NUL in %zu bytes", size);
+	else
+		say_stack(line, v, static_cast<size_t>(len) + 1);
+	return len >= 0;
+}
+
+void check_execfn(unsigned long v, Line &line)
+{
+	static char path[PATH_MAX];
+	if (!stack_string(v, path, sizeof path, line))
+		return;
+	const int holds = holds_this(path);
+	if (holds < 0) {
+		untold(line, "\"%s\" cannot be opened: %s", path, strerror(errno));
+		return;
+	}
+	if (holds == 0) {
+		wrong(line, "\"%s\" names no file holding this executable", path);
+		return;
+	}
+	hold(line, "\"%s\" holds this executable", path);
+	const char *const argv0 = self.argv[0];
+	struct stat st;
+	if (argv0 != nullptr && strchr(argv0, '/') != nullptr && strcmp(argv0, path) != 0 &&
+	    lstat(argv0, &st) == 0 && S_ISLNK(st.st_mode))
+		untold(line, "argv[0] \"%s\" is a symbolic link; Linux hands the path that was run", argv0);
+}
+
+static bool listed(const char *s, const char *const *list)
+{
+	for (; list != nullptr && *list != nullptr; list++)
+		if (strcmp(s, *list) == 0)
+			return true;
+	return false;
+}
+
+static void check_platform_string(unsigned long v, const char *const *legal, Line &line)
+{
+	char s[256];
+	if (!stack_string(v, s, sizeof s, line))
+		return;
+	if (self.arch == nullptr)
+		untold(line, "\"%s\"; no table for this architecture", s);
+	else if (legal == nullptr)
+		wrong(line, "\"%s\"; Linux hands no such string on %s", s, self.arch->name);
+	else if (listed(s, legal))
+		hold(line, "\"%s\"", s);
+	else
+		wrong(line, "\"%s\" is no %s platform", s, self.arch->name);
+}
+
+void check_platform(unsigned long v, Line &line)
+{
+	check_platform_string(v, self.arch != nullptr ? self.arch->platforms : nullptr, line);
+}
+
+void check_base_platform(unsigned long v, Line &line)
+{
+	check_platform_string(v, self.arch != nullptr ? self.arch->base_platforms : nullptr, line);
+}
+
+#if defined(__x86_64__)
+static void read_fsbase(void *)
+{
+	unsigned long base;
+	__asm__ volatile("rdfsbase %0" : "=r"(base));
+}
+#endif
+
+// The kernel sets HWCAP2_FSGSBASE exactly when it lets the instructions run.
+static bool fsgsbase_runs()
+{
+#if defined(__x86_64__)
+	return guarded(read_fsbase, nullptr) == 0;
+#else
+	return false;
+#endif
+}
+
+// Each bit the word claims, and each the CPU has unclaimed, as the CPU tells.
+static void say_cpu(unsigned long type, unsigned long v, const char *const *table, Line &line)
+{
+	char buf[512];
+	const cpu::Method how = cpu::method(type);
+	if (!how.tells) {
+		untold(line, "%s: %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits",
+		       how.text != nullptr ? how.text : "no instruction here tells");
+		return;
+	}
+	unsigned long has = 0, hidden = 0, untried = 0;
+	// Bits nothing could tell, grouped by why.
+	struct Group {
+		char why[sizeof cpu::Answer::why];
+		unsigned long bits;
+	} groups[8];
+	size_t ngroups = 0;
+	for (unsigned b = 0; b < 8 * sizeof v; b++) {
+		const bool claimed = v >> b & 1;
+		const cpu::Answer a = cpu::feature(type, b, claimed);
+		const char *const name = table != nullptr && table[b] != nullptr ? table[b] : nullptr;
+		if (a.why[0] == '\0') {
+			untried |= static_cast<unsigned long>(claimed) << b;
+		} else if (a.has == cpu::Has::yes) {
+			(claimed ? has : hidden) |= 1ul << b;
+		} else if (claimed && a.has == cpu::Has::no) {
+			if (name != nullptr)
+				wrong(line, "%s claimed, yet %s", name, a.why);
+			else
+				wrong(line, "bit%u claimed, yet %s", b, a.why);
+		} else if (claimed) {
+			size_t g = 0;
+			while (g < ngroups && strcmp(groups[g].why, a.why) != 0)
+				g++;
+			if (g == ngroups && ngroups < sizeof groups / sizeof *groups) {
+				memcpy(groups[g].why, a.why, sizeof a.why);
+				groups[g].bits = 0;
+				ngroups++;
+			}
+			if (g < ngroups)
+				groups[g].bits |= 1ul << b;
+			else
+				untried |= 1ul << b;
+		}
+	}
+	if (has != 0)
+		hold(line, "the CPU has %s (%s)", bits(has, table, buf, sizeof buf), how.text);
+	else if (v == 0)
+		hold(line, "no bits claimed (%s)", how.text);
+	if (hidden != 0 && how.exact)
+		wrong(line, "the CPU also has %s, which Linux hands here", bits(hidden, table, buf, sizeof buf));
+	else if (hidden != 0)
+		hold(line, "the CPU also has %s, unclaimed", bits(hidden, table, buf, sizeof buf));
+	for (size_t g = 0; g < ngroups; g++)
+		untold(line, "%s: %s", bits(groups[g].bits, table, buf, sizeof buf), groups[g].why);
+	if (untried != 0)
+		untold(line, "nothing here tries %s", bits(untried, table, buf, sizeof buf));
+}
+
+void check_hwcap(unsigned long v, Line &line)
+{
+	const char *const *table = self.arch != nullptr ? self.arch->hwcap : nullptr;
+#if defined(__i386__) || defined(__x86_64__)
+	char buf[512];
+	unsigned a, b, c, d;
+	if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
+		untold(line, "no CPUID leaf 1");
+		return;
+	}
+	const unsigned long forced = self.arch != nullptr ? self.arch->hwcap_forced : 0;
+	const unsigned long claimed = v & ~static_cast<unsigned long>(d);
+	const unsigned long hidden = d & ~v;
+	if (claimed & ~forced)
+		wrong(line, "CPUID.1:EDX is %#x, without %s", d, bits(claimed & ~forced, table, buf, sizeof buf));
+	else if (claimed != 0)
+		untold(line, "CPUID.1:EDX is %#x, without %s, which the kernel may turn on itself", d,
+		       bits(claimed, table, buf, sizeof buf));
+	else if (hidden != 0)
+		hold(line, "within CPUID.1:EDX %#x, which also has %s", d, bits(hidden, table, buf, sizeof buf));
+	else
+		hold(line, "CPUID.1:EDX agrees");
+#else
+	if (self.arch != nullptr && self.arch->hwcap_zero && v != 0)
+		wrong(line, "Linux hands 0 on %s", self.arch->name);
+	else if (self.arch != nullptr && self.arch->hwcap_zero)
+		hold(line, "0, as Linux hands it on %s", self.arch->name);
+	else
+		say_cpu(AT_HWCAP, v, table, line);
+#endif
+}
+
+void check_hwcap2(unsigned long v, Line &line)
+{
+	char buf[512];
+	const Arch *const arch = self.arch;
+	const char *const *table = arch != nullptr ? arch->hwcap2 : nullptr;
+	if (arch != nullptr && arch->hwcap2_fsgsbase != 0) {
+		const unsigned long fsgsbase = arch->hwcap2_fsgsbase;
+		const bool claimed = v & fsgsbase;
+		const bool runs = fsgsbase_runs();
+		if (claimed != runs)
+			wrong(line, runs ? "rdfsbase runs, yet no fsgsbase" : "fsgsbase, yet rdfsbase raises SIGILL");
+		else
+			hold(line, "fsgsbase %s, as rdfsbase %s", claimed ? "set" : "clear", runs ? "runs" : "faults");
+		if (v & ~fsgsbase)
+			untold(line, "%s", bits(v & ~fsgsbase, table, buf, sizeof buf));
+	} else if (arch != nullptr && arch->hwcap2_note != nullptr) {
+		untold(line, "%s; %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits", arch->hwcap2_note);
+	} else {
+		say_cpu(AT_HWCAP2, v, table, line);
+	}
+}
+
+// The rules below tell on one architecture; elsewhere the type is not Linux's.
+[[maybe_unused]] static void not_handed_here(unsigned long type, Line &line)
+{
+	if (self.arch != nullptr)
+		untold(line, "Linux's ELF loader hands no %s on %s", type_of(type)->name, self.arch->name);
+	untold(line, "nothing here to check it against");
+}
+
+// dcbz clears one data cache block, the size Linux hands (dcache_bsize,
+// arch/powerpc/kernel/setup_64.c and setup_32.c).
+void check_dcachebsize(unsigned long v, Line &line)
+{
+#if defined(__powerpc__)
+	const size_t cleared = cpu::dcbz_block();
+	if (cleared == 0)
+		untold(line, "dcbz could not be measured");
+	else if (cleared != v)
+		wrong(line, "dcbz clears %zu bytes", cleared);
+	else
+		hold(line, "dcbz clears %zu bytes", cleared);
+#else
+	(void)v;
+	not_handed_here(AT_DCACHEBSIZE, line);
+#endif
+}
+
+// COMMON_ARCH_DLINFO in arch/powerpc/include/asm/elf.h hands 0, always.
+void check_ucachebsize(unsigned long v, Line &line)
+{
+#if defined(__powerpc__)
+	if (v != 0)
+		wrong(line, "Linux hands 0 on %s", self.arch != nullptr ? self.arch->name : "PowerPC");
+	else
+		hold(line, "0, as Linux hands it");
+#else
+	(void)v;
+	not_handed_here(AT_UCACHEBSIZE, line);
+#endif
+}
+
+// ADI's block size and tag width are read with the adi bit, from the
+// machine description's "adp"; without it both are 0 (arch/sparc/kernel/adi_64.c).
+static void check_adi(unsigned long type, unsigned long v, Line &line)
+{
+#if defined(__sparc__)
+	(void)type;
+	const Entry *const hwcap = find(AT_HWCAP);
+	const bool adi = hwcap != nullptr && (hwcap->value & 0x08000000);
+	if (v != 0 && !adi)
+		wrong(line, "not 0, yet AT_HWCAP has no adi");
+	else if (v != 0)
+		hold(line, "AT_HWCAP has adi");
+	else if (adi)
+		untold(line, "0, yet AT_HWCAP has adi: the machine description may not say");
+	else
+		hold(line, "0, as AT_HWCAP has no adi");
+#else
+	(void)v;
+	not_handed_here(type, line);
+#endif
+}
+
+void check_adi_blksz(unsigned long v, Line &line)
+{
+	check_adi(AT_ADI_BLKSZ, v, line);
+}
+
+void check_adi_nbits(unsigned long v, Line &line)
+{
+	check_adi(AT_ADI_NBITS, v, line);
+}
+
+// How much of an alternate stack a delivered signal uses.
+static volatile sig_atomic_t delivered;
+
+static void on_signal(int)
+{
+	delivered = 1;
+}
+
+static size_t signal_frame()
+{
+	// Far more than the largest frame Linux pushes (x86 with AMX, about 11 KiB).
+	const size_t size = 1 << 18;
+	auto *const stack = static_cast<unsigned char *>(
+		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	if (stack == MAP_FAILED)
+		return 0;
+	memset(stack, 0xa5, size);
+	stack_t alt = {}, old = {};
+	alt.ss_sp = stack;
+	alt.ss_size = size;
+	struct sigaction act = {}, prev;
+	act.sa_handler = on_signal;
+	act.sa_flags = SA_ONSTACK;
+	sigemptyset(&act.sa_mask);
+	size_t used = 0;
+	if (sigaltstack(&alt, &old) == 0 && sigaction(SIGUSR1, &act, &prev) == 0) {
+		delivered = 0;
+		raise(SIGUSR1);
+		sigaction(SIGUSR1, &prev, nullptr);
+		sigaltstack(&old, nullptr);
+		size_t lo = 0, hi = size;
+		while (lo < size && stack[lo] == 0xa5)
+			lo++;
+		while (hi > lo && stack[hi - 1] == 0xa5)
+			hi--;
+		// The stack grows down on all but PA-RISC: measure from the end it grew from.
+		if (delivered && lo < hi)
+			used = size - lo < hi ? size - lo : hi;
+	}
+	munmap(stack, size);
+	return used;
+}
+
+void check_minsigstksz(unsigned long v, Line &line)
+{
+	const size_t used = signal_frame();
+	if (used == 0)
+		untold(line, "no signal could be delivered on an alternate stack");
+	else if (used > v)
+		wrong(line, "a signal used %zu bytes of an alternate stack", used);
+	else
+		hold(line, "a signal used %zu bytes of an alternate stack", used);
+}
+
+// AT_SYSINFO and AT_SYSINFO_EHDR both need the vDSO at one address: parsed once.
+static const Vdso &vdso_at(Addr at)
+{
+	static Addr parsed = 0;
+	static Vdso vdso;
+	// The parse points into the copy: it lives as long as the parse.
+	alignas(16) static unsigned char image[vdso_max];
+	if (parsed != at || at == 0) {
+		const VdsoWanted want = {.machine = self.ehdr->e_machine, .gettime = self.arch->vdso_gettime,
+		                         .syscall = self.arch->vdso_syscall};
+		vdso = parse_vdso(image, fetch(image, at, sizeof image), at, want);
+		parsed = at;
+	}
+	return vdso;
+}
+
+namespace {
+
+struct Times {
+	Addr fn;
+	long before[2], vdso[2], after[2];
+	long result;
+};
+
+} // namespace
+
+static void time_all(void *arg)
+{
+	auto *const t = static_cast<Times *>(arg);
+#if defined(__powerpc64__) && (!defined(_CALL_ELF) || _CALL_ELF == 1)
+	// ELFv1 calls through a function descriptor: the entry, then the TOC.
+	static Addr descriptor[3];
+	descriptor[0] = t->fn;
+	descriptor[1] = descriptor[2] = 0;
+	const auto gettime = reinterpret_cast<long (*)(long, long *)>(descriptor);
+#else
+	const auto gettime = reinterpret_cast<long (*)(long, long *)>(t->fn);
+#endif
+	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->before);
+	t->result = gettime(CLOCK_MONOTONIC, t->vdso);
+	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->after);
+}
+
+static bool not_later(const long a[2], const long b[2])
+{
+	return a[0] < b[0] || (a[0] == b[0] && a[1] <= b[1]);
+}
+
+void check_sysinfo_ehdr(unsigned long v, Line &line)
+{
+	if (self.arch == nullptr) {
+		untold(line, "no table for this architecture");
+		return;
+	}
+	if (!self.arch->vdso) {
+		wrong(line, "Linux maps no vDSO on %s", self.arch->name);
+		return;
+	}
+	const Vdso &vdso = vdso_at(v);
+	if (vdso.why != nullptr) {
+		wrong(line, "%s", vdso.why);
+		return;
+	}
+	if (self.arch->vdso_gettime == nullptr) {
+		hold(line, "an ELF image of this class and machine; Linux's vDSO here has no clock_gettime");
+		return;
+	}
+	if (vdso.gettime == 0 && self.arch->gettime_optional) {
+		untold(line, "an ELF image without %s, which a kernel may leave out", self.arch->vdso_gettime);
+		return;
+	}
+	if (vdso.gettime == 0) {
+		wrong(line, "no %s in it", self.arch->vdso_gettime);
+		return;
+	}
+	if (vdso.gettime_version != nullptr && strcmp(vdso.gettime_version, self.arch->vdso_version) != 0)
+		wrong(line, "%s is version %s, not %s", self.arch->vdso_gettime, vdso.gettime_version,
+		      self.arch->vdso_version);
+	Times t = {};
+	t.fn = vdso.gettime;
+	if (const int sig = guarded(time_all, &t))
+		wrong(line, "calling %s raised %s", self.arch->vdso_gettime, sig == SIGILL ? "SIGILL" : "SIGSEGV");
+	else if (t.result != 0)
+		wrong(line, "%s failed (%ld)", self.arch->vdso_gettime, t.result);
+	else if (!not_later(t.before, t.vdso) || !not_later(t.vdso, t.after))
+		wrong(line, "%s disagrees with the clock_gettime system call", self.arch->vdso_gettime);
+	else
+		hold(line, "ELF image whose %s agrees with the system call", self.arch->vdso_gettime);
+}
+
+void check_sysinfo(unsigned long v, Line &line)
+{
+	if (self.arch == nullptr) {
+		untold(line, "no table for this architecture");
+		return;
+	}
+	if (self.arch->vdso_syscall == nullptr) {
+		wrong(line, "Linux hands no AT_SYSINFO to a %s program", self.arch->name);
+		return;
+	}
+	const Entry *const ehdr = find(AT_SYSINFO_EHDR);
+	if (ehdr == nullptr) {
+		wrong(line, "no vDSO to hold %s", self.arch->vdso_syscall);
+		return;
+	}
+	const Vdso &vdso = vdso_at(ehdr->value);
+	if (vdso.why != nullptr)
+		untold(line, "the vDSO: %s", vdso.why);
+	else if (vdso.vsyscall == v)
+		hold(line, "the vDSO's %s", self.arch->vdso_syscall);
+	else if (vdso.vsyscall == 0)
+		wrong(line, "the vDSO has no %s", self.arch->vdso_syscall);
+	else
+		wrong(line, "the vDSO's %s is at %#lx", self.arch->vdso_syscall, static_cast<unsigned long>(vdso.vsyscall));
+}
+
+// struct rseq grows only at its end: its first fields take 20 bytes, and
+// the kernel aligns it to at least 32.
+void check_rseq_size(unsigned long v, Line &line)
+{
+	if (v < 20)
+		wrong(line, "smaller than the 20 bytes of rseq's first fields");
+	else if (v > 4096)
+		wrong(line, "larger than a page of rseq fields");
+	else
+		hold(line, "within rseq's bounds");
+}
+
+void check_rseq_align(unsigned long v, Line &line)
+{
+	if (v < 32 || (v & (v - 1)) != 0)
+		wrong(line, "not a power of two of at least 32");
+	else
+		hold(line, "a power of two of at least 32");
+}
+
+void check_ignore(unsigned long, Line &line)
+{
+	hold(line, "carries nothing");
+}
+
+
+static bool in(unsigned long type, const unsigned long *list)
+{
+	for (; list != nullptr && *list != 0; list++)
+		if (*list == type)
+			return true;
+	return false;
+}
+
+// Whether Linux hands that type on this architecture at all.
+static bool handed_here(unsigned long type)
+{
+	const Arch *const a = self.arch;
+	return in(type, handed_everywhere) || in(type, handed_later) || in(type, a->always) || in(type, a->sometimes);
+}
+
+// What the C library's loader rewrites when it is run as the program.
+static bool rewritten_by_interp(unsigned long type)
+{
+	return type == AT_PHDR || type == AT_PHNUM || type == AT_ENTRY || type == AT_EXECFN;
+}
+
+void judge(size_t i, Line &line)
+{
+	const Entry &e = self.auxv[i];
+	for (size_t k = 0; k < i; k++)
+		if (self.auxv[k].type == e.type && e.type != AT_IGNORE && e.type != AT_IGNOREPPC) {
+			wrong(line, "twice: also entry %zu", k + 1);
+			break;
+		}
+	const Type *const type = type_of(e.type);
+	if (type == nullptr)
+		untold(line, "a type Linux does not define");
+	else if (self.arch != nullptr && !handed_here(e.type) && e.type != AT_IGNORE && e.type != AT_EXECFD &&
+	         type->rule == nullptr)
+		untold(line, "Linux's ELF loader hands no %s on %s", type->name, self.arch->name);
+	if (type != nullptr && type->rule != nullptr)
+		type->rule(e.value, line);
+	else if (type != nullptr)
+		untold(line, "nothing here to check it against");
+	const bool same_shape = self.kernel_source != nullptr && self.kernel_entries == self.entries;
+	if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value)) {
+		if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type)) {
+			hold(line, "%s, run as the program, put it in place of the kernel's %#lx", self.interp,
+			     self.kernel[i].value);
+		} else {
+			const Type *const theirs = type_of(self.kernel[i].type);
+			char number[24];
+			snprintf(number, sizeof number, "%lu", self.kernel[i].type);
+			wrong(line, "%s has %s %#lx here", self.kernel_source, theirs != nullptr ? theirs->name : number,
+			      self.kernel[i].value);
+		}
+	}
+}
+
+void judge_missing(unsigned long type, bool always, Line &line)
+{
+	const Type *const t = type_of(type);
+	line.mark = '-';
+	// hold() keeps the '-'.
+	if (always && type == AT_BASE && self.interp == nullptr)
+		hold(line, "%s", t->absent);
+	else if (always) {
+		wrong(line, "Linux's ELF loader hands it to every program");
+	} else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_runs()) {
+		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
+	} else {
+		hold(line, "%s", t->absent != nullptr ? t->absent : "not handed here");
+		line.mark = '-';
+	}
+}

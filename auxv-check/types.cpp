@@ -1,0 +1,65 @@
+// The entry types, written by scripts/entry-types from tools/auxvtypes.py: edit that.
+#include "types.hpp"
+
+#include "rules.hpp"
+
+const Type types[] = {
+	{.number = AT_NULL, .name = "AT_NULL"},
+	{.number = AT_IGNORE, .name = "AT_IGNORE", .rule = check_ignore},
+	{.number = AT_EXECFD, .name = "AT_EXECFD"},
+	{.number = AT_PHDR, .name = "AT_PHDR", .hex = true, .rule = check_phdr},
+	{.number = AT_PHENT, .name = "AT_PHENT", .rule = check_phent},
+	{.number = AT_PHNUM, .name = "AT_PHNUM", .rule = check_phnum},
+	{.number = AT_PAGESZ, .name = "AT_PAGESZ", .rule = check_pagesz},
+	{.number = AT_BASE, .name = "AT_BASE", .hex = true, .rule = check_base, .absent = "a static executable needs none"},
+	{.number = AT_FLAGS, .name = "AT_FLAGS", .rule = check_flags},
+	{.number = AT_ENTRY, .name = "AT_ENTRY", .hex = true, .rule = check_entry},
+	{.number = AT_NOTELF, .name = "AT_NOTELF"},
+	{.number = AT_UID, .name = "AT_UID", .rule = check_uid},
+	{.number = AT_EUID, .name = "AT_EUID", .rule = check_euid},
+	{.number = AT_GID, .name = "AT_GID", .rule = check_gid},
+	{.number = AT_EGID, .name = "AT_EGID", .rule = check_egid},
+	{.number = AT_PLATFORM, .name = "AT_PLATFORM", .hex = true, .rule = check_platform, .absent = "no platform string"},
+	{.number = AT_HWCAP, .name = "AT_HWCAP", .hex = true, .rule = check_hwcap},
+	{.number = AT_CLKTCK, .name = "AT_CLKTCK", .rule = check_clktck},
+	{.number = AT_FPUCW, .name = "AT_FPUCW"},
+	{.number = AT_DCACHEBSIZE, .name = "AT_DCACHEBSIZE", .rule = check_dcachebsize},
+	{.number = AT_ICACHEBSIZE, .name = "AT_ICACHEBSIZE"},
+	{.number = AT_UCACHEBSIZE, .name = "AT_UCACHEBSIZE", .rule = check_ucachebsize},
+	{.number = AT_IGNOREPPC, .name = "AT_IGNOREPPC", .rule = check_ignore},
+	{.number = AT_SECURE, .name = "AT_SECURE", .rule = check_secure},
+	{.number = AT_BASE_PLATFORM, .name = "AT_BASE_PLATFORM", .hex = true, .rule = check_base_platform, .absent = "no platform string"},
+	{.number = AT_RANDOM, .name = "AT_RANDOM", .hex = true, .rule = check_random},
+	{.number = AT_HWCAP2, .name = "AT_HWCAP2", .hex = true, .rule = check_hwcap2, .absent = "no second capability word: none of its features"},
+	{.number = AT_RSEQ_FEATURE_SIZE, .name = "AT_RSEQ_FEATURE_SIZE", .rule = check_rseq_size, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"},
+	{.number = AT_RSEQ_ALIGN, .name = "AT_RSEQ_ALIGN", .rule = check_rseq_align, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"},
+	{.number = AT_HWCAP3, .name = "AT_HWCAP3", .hex = true},
+	{.number = AT_HWCAP4, .name = "AT_HWCAP4", .hex = true},
+	{.number = AT_EXECFN, .name = "AT_EXECFN", .hex = true, .rule = check_execfn},
+	{.number = AT_SYSINFO, .name = "AT_SYSINFO", .hex = true, .rule = check_sysinfo, .absent = "no vDSO entry for system calls: the C library uses int $0x80"},
+	{.number = AT_SYSINFO_EHDR, .name = "AT_SYSINFO_EHDR", .hex = true, .rule = check_sysinfo_ehdr, .absent = "no vDSO: every time call is a system call"},
+	{.number = AT_L1I_CACHESHAPE, .name = "AT_L1I_CACHESHAPE"},
+	{.number = AT_L1D_CACHESHAPE, .name = "AT_L1D_CACHESHAPE"},
+	{.number = AT_L2_CACHESHAPE, .name = "AT_L2_CACHESHAPE"},
+	{.number = AT_L3_CACHESHAPE, .name = "AT_L3_CACHESHAPE"},
+	{.number = AT_L1I_CACHESIZE, .name = "AT_L1I_CACHESIZE", .absent = "no cache description"},
+	{.number = AT_L1I_CACHEGEOMETRY, .name = "AT_L1I_CACHEGEOMETRY", .absent = "no cache description"},
+	{.number = AT_L1D_CACHESIZE, .name = "AT_L1D_CACHESIZE", .absent = "no cache description"},
+	{.number = AT_L1D_CACHEGEOMETRY, .name = "AT_L1D_CACHEGEOMETRY", .absent = "no cache description"},
+	{.number = AT_L2_CACHESIZE, .name = "AT_L2_CACHESIZE", .absent = "no cache description"},
+	{.number = AT_L2_CACHEGEOMETRY, .name = "AT_L2_CACHEGEOMETRY", .absent = "no cache description"},
+	{.number = AT_L3_CACHESIZE, .name = "AT_L3_CACHESIZE", .absent = "no cache description"},
+	{.number = AT_L3_CACHEGEOMETRY, .name = "AT_L3_CACHEGEOMETRY", .absent = "no cache description"},
+	{.number = AT_ADI_BLKSZ, .name = "AT_ADI_BLKSZ", .rule = check_adi_blksz},
+	{.number = AT_ADI_NBITS, .name = "AT_ADI_NBITS", .rule = check_adi_nbits},
+	{.number = AT_ADI_UEONADI, .name = "AT_ADI_UEONADI"},
+	{.number = AT_MINSIGSTKSZ, .name = "AT_MINSIGSTKSZ", .rule = check_minsigstksz, .absent = "programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows"},
+};
+
+const Type *type_of(unsigned long number)
+{
+	for (const Type &t : types)
+		if (t.number == number)
+			return &t;
+	return nullptr;
+}
