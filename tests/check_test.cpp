@@ -427,6 +427,8 @@ const Choice choices[] = {
 	{"Power10HasIsa31", Only::Ppc64, "power10", "AT_HWCAP2", "arch_3_1", true},
 	{"Ppc750LacksAltivec", Only::Ppc32, "750", "AT_HWCAP", "has_altivec", false},
 	{"Ppc7400HasAltivec", Only::Ppc32, "7400", "AT_HWCAP", "has_altivec", true},
+	{"S390xZ900LacksVectors", Only::S390x, "z900", "AT_HWCAP", "vxrs", false},
+	{"S390xMaxHasVectors", Only::S390x, "max", "AT_HWCAP", "vxrs", true},
 	{"Rv64LacksVectors", Only::Riscv64, "rv64,v=false", "AT_HWCAP", "bit21", false},
 	{"Rv64WithVectorsHasThem", Only::Riscv64, "rv64,v=true", "AT_HWCAP", "bit21", true},
 };
