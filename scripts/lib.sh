@@ -14,7 +14,25 @@ as_root() {
 
 # apt_get argument ...: apt-get, waiting for the dpkg lock, asking nothing.
 apt_get() {
-	as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$APT_LOCK_WAIT "$@"
+	as_root env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get -o DPkg::Lock::Timeout=$APT_LOCK_WAIT "$@"
+}
+
+# apt_update [apt-get option ...]: apt-get update, which waits for no lock of
+# its own (DPkg::Lock::Timeout is the dpkg lock's alone), so it is tried
+# again while another apt holds the package lists' lock, as long.
+apt_update() {
+	waited=0
+	while :; do
+		status=0
+		said=$(apt_get "$@" update -qq 2>&1) || status=$?
+		if [ "$status" -ne 0 ] && [ "$waited" -lt "$APT_LOCK_WAIT" ]; then
+			case $said in
+			*"Could not get lock"*) sleep 5; waited=$((waited + 5)); continue ;;
+			esac
+		fi
+		[ -z "$said" ] || printf '%s\n' "$said" >&2
+		return "$status"
+	done
 }
 
 # install_missing package ...: those of them not installed yet.
@@ -29,7 +47,7 @@ install_missing() {
 	case $missing in
 	*:i386*) dpkg --print-foreign-architectures | grep -qx i386 || as_root dpkg --add-architecture i386 ;;
 	esac
-	apt_get update -qq
+	apt_update
 	apt_get install -qq -y --no-install-recommends $missing >/dev/null
 }
 
@@ -50,8 +68,8 @@ refuse_unknown_presets() {
 	done
 }
 
-# arches column value [column]: from scripts/arches, that column (the
-# architecture's name when none is given) of each row whose first column
+# arches key value [column]: from scripts/arches, that column (the
+# architecture's name when none is given) of each row whose key column
 # holds value; fails when no row does.
 arches() {
 	awk -v key="$1" -v value="$2" -v want="${3:-arch}" '
