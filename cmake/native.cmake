@@ -2,7 +2,6 @@
 # Target: x86_64 Linux, for comparison
 # Word: 8 bytes, little-endian
 # Static twin: yes
-# Release name: x86_64
 # Debian packages: g++
 
 # The checks that are the same on every target run in this tree.

@@ -1,7 +1,9 @@
 """tools/auxv-compare on pairs of real listings, on hand-written ones and on
 failing streams."""
 import collections
+import json
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -12,9 +14,12 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_tool import CLOSED, run  # noqa: E402
+from run_tool import CLOSED, GONE, memory_runs_out, run  # noqa: E402
 
 TOOL = os.path.join(HERE, "..", "tools", "auxv-compare")
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.dont_write_bytecode = True
+from auxvtypes import NAMES  # noqa: E402
 EXECUTABLE = os.environ["PRINT_AUXV"]
 EMULATOR = shlex.split(os.environ.get("PRINT_AUXV_EMULATOR", ""))
 
@@ -55,6 +60,32 @@ class Compare(unittest.TestCase):
                 rows.append((line[0], name, values))
         return rows
 
+    def assertJsonTellsTheSame(self, first, second, *options):
+        """--json's document, parsed, says what the text report of the same
+        listings says, line for line, with the same exit status."""
+        text = self.compare(first, second, *options)
+        done = self.compare(first, second, "--json", *options)
+        self.assertEqual((done.returncode, done.stderr), (text.returncode, ""))
+        document = json.loads(done.stdout)
+        self.assertEqual(set(document), {"first", "second", "strict", "ignored", "entries", "notes", "summary"})
+        self.assertEqual(document["strict"], "--strict" in options)
+        rows = [(e["mark"], e["name"], [v for v in (e["first_shown"], e["second_shown"]) if v is not None])
+                for e in document["entries"]]
+        self.assertEqual(rows, self.rows(text))
+        for e in document["entries"]:
+            self.assertEqual(e["name"], NAMES.get(e["type"], str(e["type"])))
+            for side in ("first", "second"):
+                self.assertEqual(e[side] is None, e[side + "_shown"] is None)
+                if e[side] is not None:
+                    self.assertEqual(int(e[side + "_shown"], 0), e[side])
+        notes = [f"! {n['kind']}: {n['text']}" for n in document["notes"]]
+        self.assertEqual(notes, [line for line in text.stdout.splitlines() if line.startswith(("! order:", "! apart:"))])
+        marks = collections.Counter(e["mark"] for e in document["entries"])
+        self.assertEqual(document["summary"], {
+            "same": marks[" "], "moved": marks["~"], "differs": marks["!"], "only_first": marks["-"],
+            "only_second": marks["+"], "ignored": marks["#"], "notes": len(notes), "status": text.returncode})
+        return document
+
     def assertAccountsForEveryEntry(self, done, first, second):
         """Each entry of either listing has its line, in that listing's order."""
         values = ([], [])
@@ -80,6 +111,7 @@ class OnRealListings(Compare):
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertEqual({mark for mark, _, _ in self.rows(done)} - {" ", "~"}, set(), done.stdout)
         self.assertAccountsForEveryEntry(done, first, second)
+        self.assertJsonTellsTheSame(first, second)
         with open("/proc/sys/kernel/randomize_va_space") as f:
             if not EMULATOR and f.read().strip() != "0":
                 self.assertIn("~ AT_RANDOM", done.stdout)
@@ -137,6 +169,7 @@ class AgainstTranslators(Compare):
         self.assertLessEqual(lacking, only_first, done.stdout)
         self.assertLessEqual(added, only_second, done.stdout)
         self.assertIn(" ", {mark for mark, name, _ in rows if name == "AT_PAGESZ"})
+        self.assertJsonTellsTheSame(first, second)
         return done
 
     def test_qemu_i386_lacks_the_vdso(self):
@@ -166,7 +199,6 @@ class ByHand(Compare):
          "  AT_PAGESZ  1    1\n  AT_CLKTCK  2    2\n  AT_PHDR    0x3  0x3\n  AT_PHENT   4    4\n  AT_PHNUM   5    5\n"
          "! order: AT_CLKTCK comes first in SECOND\n! order: AT_PHNUM comes after AT_PHDR in SECOND\n", 1),
         ("quiet", "6 4096\n", "6 1\n", ["-q"], "", 1),
-        ("both empty", "", "", [], "", 0),
         ("an address that becomes 0 differs", "7 4096\n", "7 0\n", [], "! AT_BASE  0x1000  0x0\n", 1),
         ("an address that becomes 1 differs", "15 1\n", "15 4096\n", [], "! AT_PLATFORM  0x1  0x1000\n", 1),
         ("AT_PHDR and AT_ENTRY move together", "3 4096\n9 8192\n", "3 12288\n9 16384\n", [],
@@ -215,6 +247,20 @@ class ByHand(Compare):
                 done = self.compare(first, second, *options)
                 self.assertEqual((done.stdout, done.returncode, done.stderr), (want, status, ""))
 
+    def test_json_tells_what_the_text_does(self):
+        for name, first, second, options, _, _ in self.CASES:
+            if "-q" in options:
+                continue  # prints nothing, JSON or not
+            with self.subTest(name):
+                self.assertJsonTellsTheSame(first, second, *options)
+
+    def test_json_keeps_every_value_whole_and_names_the_listings(self):
+        document = self.assertJsonTellsTheSame("33 18446744073709551615\n", "33 1\n", "--ignore", "AT_HWCAP,33")
+        self.assertEqual(document["entries"][0]["first"], 2**64 - 1)
+        self.assertEqual(document["ignored"], [16, 33])
+        self.assertEqual([document["first"], document["second"]], [os.path.join(self.dir, "listing0"),
+                                                                   os.path.join(self.dir, "listing1")])
+
     def test_standard_input_stands_for_one_listing(self):
         done = self.compare("-", "6 4096\n", stdin="6 4096\n")
         self.assertEqual((done.stdout, done.returncode), ("  AT_PAGESZ  4096  4096\n", 0))
@@ -252,8 +298,54 @@ class Trouble(Compare):
         self.assertEqual(done.stderr, f"auxv-compare: {missing}: No such file or directory\n")
 
 
+class Faults(Compare):
+    """A listing cut short, empty or written elsewhere, and --ignore types
+    in other digits than ASCII's: trouble, status 2, in one line, never a
+    verdict on what is not whole and never a traceback."""
+    WHOLE = "6 4096\n32 4159550464\n"
+    CASES = [
+        ("a last line cut short of its newline", WHOLE, "6 4096\n32 4159550", [],
+         "listing1:2: cut short: no newline at its end"),
+        ("both empty", "", "", [], "listing0: no entries"),
+        ("one empty", WHOLE, "", [], "listing1: no entries"),
+        ("a line ending in CRLF", WHOLE, "6 4096\r\n", [],
+         "listing1:1: a carriage return: each line ends in a newline alone"),
+        ("a line of two full words ending in CRLF", WHOLE, "6 4096\n" + "0" * 19 + "6 " + "0" * 16 + "4096\r\n", [],
+         "listing1:2: a carriage return: each line ends in a newline alone"),
+        ("--ignore a superscript two", WHOLE, WHOLE, ["--ignore", "\u00b2"],
+         "--ignore: '\u00b2' is not an entry type's name or number"),
+        ("--ignore an Arabic-Indic six", WHOLE, WHOLE, ["--ignore", "\u0666"],
+         "--ignore: '\u0666' is not an entry type's name or number"),
+        ("--ignore a fullwidth six", WHOLE, WHOLE, ["--ignore", "\uff16"],
+         "--ignore: '\uff16' is not an entry type's name or number"),
+    ]
+
+    def test_one_line_and_status_two(self):
+        for name, first, second, options, message in self.CASES:
+            with self.subTest(name):
+                done = self.compare(first, second, *options)
+                where = f"{self.dir}/" if message.startswith("listing") else ""
+                self.assertEqual((done.stdout, done.stderr, done.returncode),
+                                 ("", f"auxv-compare: {where}{message}\n", 2))
+
+    def test_a_reader_that_has_gone_is_trouble(self):
+        done = run([TOOL, *self.listings()], stdout=GONE)
+        self.assertEqual((done.returncode, done.stderr), (2, b"auxv-compare: standard output: Broken pipe\n"))
+
+    def test_memory_that_runs_out_is_trouble(self):
+        done = run([TOOL, *self.listings()], env=memory_runs_out(self))
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (2, b"", b"auxv-compare: out of memory\n"))
+
+    def listings(self):
+        paths = [os.path.join(self.dir, name) for name in ("first", "second")]
+        for path in paths:
+            with open(path, "w") as f:
+                f.write(self.WHOLE)
+        return paths
+
+
 class Usage(Compare):
-    USAGE = "usage: auxv-compare [-hq] [--strict] [--ignore TYPE[,TYPE...]] FIRST SECOND"
+    USAGE = "usage: auxv-compare [-hq] [--json] [--strict] [--ignore TYPE[,TYPE...]] [--version] FIRST SECOND"
     CASES = [
         ("an unknown option", ["-x"], "-x: not recognized"),
         ("an unknown long option", ["--frob"], "--frob: not recognized"),
@@ -289,6 +381,12 @@ class Usage(Compare):
     def test_help_that_cannot_be_written_is_trouble(self):
         done = run([TOOL, "--help"], stdout="/dev/full")
         self.assertEqual((done.returncode, done.stderr), (2, b"auxv-compare: standard output: No space left on device\n"))
+
+    def test_version_is_the_projects(self):
+        with open(os.path.join(HERE, "..", "CMakeLists.txt")) as f:
+            version = re.search(r"^\s*VERSION (\d[\d.]*)$", f.read(), re.M).group(1)
+        done = run([TOOL, "--version"])
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, f"auxv-compare {version}\n".encode(), b""))
 
 
 class FailingStreams(Compare):

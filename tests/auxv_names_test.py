@@ -12,7 +12,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run_tool import CLOSED, run  # noqa: E402
+from run_tool import CLOSED, GONE, memory_runs_out, run  # noqa: E402
 
 TOOLS = os.path.join(HERE, "..", "tools")
 TOOL = os.path.join(TOOLS, "auxv-names")
@@ -51,14 +51,23 @@ class OnRealOutput(unittest.TestCase):
             self.assertEqual(named, f"{known.get(int(kind), kind)} {value}")
         self.assertTrue(any(g.startswith("AT_PAGESZ ") for g in got), got)
 
+    def test_hex_is_as_auxv_compare_shows_each_value(self):
+        with tempfile.NamedTemporaryFile("w") as f:
+            f.write(self.listing)
+            f.flush()
+            compared = subprocess.run([os.path.join(TOOLS, "auxv-compare"), f.name, f.name],
+                                      capture_output=True, text=True)
+        done = names(self.listing, "-x")
+        self.assertEqual((done.returncode, compared.returncode), (0, 0), (done.stderr, compared.stderr))
+        shown = [line.split()[:2] for line in compared.stdout.splitlines()]
+        self.assertEqual([line.split() for line in done.stdout.decode().splitlines()], shown)
+
 
 class OnMadeUpInput(unittest.TestCase):
     CASES = [
         ("known type", "6 4096\n", "AT_PAGESZ 4096\n", []),
         ("unknown type stays a number", "99 5\n1000 0\n", "99 5\n1000 0\n", []),
         ("largest word value", "33 18446744073709551615\n", "AT_SYSINFO_EHDR 18446744073709551615\n", []),
-        ("no input", "", "", []),
-        ("last line without its newline", "6 4096", "AT_PAGESZ 4096\n", []),
         ("leading zeros dropped", "006 04096\n099 00\n", "AT_PAGESZ 4096\n99 0\n", []),
         ("bad lines reported, the rest named", "x y\n6 4096\n1 2 3\n-1 5\n", "AT_PAGESZ 4096\n", [1, 3, 4]),
         ("a word of 2**64 is no word", "6 18446744073709551616\n6 1\n18446744073709551616 1\n",
@@ -66,6 +75,18 @@ class OnMadeUpInput(unittest.TestCase):
         ("a blank line is no entry", "6 1\n\n7 2\n", "AT_PAGESZ 1\nAT_BASE 2\n", [2]),
         ("a line as long as two words can be", "00000000000000000006 00000000000000004096\n", "AT_PAGESZ 4096\n", []),
     ]
+
+    HEX = [
+        ("addresses and masks in hex, the rest in decimal", "3 4096\n6 4096\n16 255\n25 0\n99 255\n",
+         "AT_PHDR 0x1000\nAT_PAGESZ 4096\nAT_HWCAP 0xff\nAT_RANDOM 0x0\n99 255\n"),
+        ("the largest word", "33 18446744073709551615\n", "AT_SYSINFO_EHDR 0xffffffffffffffff\n"),
+    ]
+
+    def test_hex(self):
+        for name, given, want in self.HEX:
+            with self.subTest(name):
+                done = names(given, "-x")
+                self.assertEqual((done.stdout.decode(), done.stderr, done.returncode), (want, b"", 0))
 
     def test_cases(self):
         for name, given, want, bad in self.CASES:
@@ -75,6 +96,38 @@ class OnMadeUpInput(unittest.TestCase):
                 self.assertEqual(done.stderr.decode(), "".join(
                     f"auxv-names: standard input:{n}: not a type and a value\n" for n in bad))
                 self.assertEqual(done.returncode, 1 if bad else 0)
+
+
+class Faults(unittest.TestCase):
+    """What a listing cut short, empty or written elsewhere leaves, and
+    arguments and limits the tool must refuse in one line: status 1, never
+    a traceback, nothing named from a line that is not whole."""
+    CASES = [
+        ("a last line cut short of its newline", ["-"], b"32 4159550", b"",
+         b"standard input:1: cut short: no newline at its end"),
+        ("a whole line, then one cut short", ["-"], b"6 4096\n32 41", b"AT_PAGESZ 4096\n",
+         b"standard input:2: cut short: no newline at its end"),
+        ("no input at all", ["-"], b"", b"", b"standard input: no entries"),
+        ("an empty file", ["/dev/null"], b"6 4096\n", b"", b"/dev/null: no entries"),
+        ("a line ending in CRLF", ["-"], b"6 4096\r\n", b"",
+         b"standard input:1: a carriage return: each line ends in a newline alone"),
+        ("a line of two full words ending in CRLF", ["-"], b"6 4096\n" + b"0" * 19 + b"6 " + b"0" * 16 + b"4096\r\n",
+         b"AT_PAGESZ 4096\n", b"standard input:2: a carriage return: each line ends in a newline alone"),
+    ]
+
+    def test_one_line_and_status_one(self):
+        for name, args, given, want, message in self.CASES:
+            with self.subTest(name):
+                done = run([TOOL, *args], stdin=given)
+                self.assertEqual((done.stdout, done.stderr, done.returncode), (want, b"auxv-names: " + message + b"\n", 1))
+
+    def test_a_reader_that_has_gone_is_trouble(self):
+        done = run([TOOL], stdin=b"6 4096\n", stdout=GONE)
+        self.assertEqual((done.returncode, done.stderr), (1, b"auxv-names: standard output: Broken pipe\n"))
+
+    def test_memory_that_runs_out_is_trouble(self):
+        done = run([TOOL], stdin=b"6 4096\n", env=memory_runs_out(self))
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (1, b"", b"auxv-names: out of memory\n"))
 
 
 class Operands(unittest.TestCase):
@@ -115,14 +168,20 @@ class Usage(unittest.TestCase):
             with self.subTest(option):
                 done = run([TOOL, option])
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
-                self.assertEqual(done.stdout.splitlines()[0], b"usage: auxv-names [-h] [FILE ...]")
+                self.assertEqual(done.stdout.splitlines()[0], b"usage: auxv-names [-hx] [--version] [FILE ...]")
+
+    def test_version_is_the_projects(self):
+        with open(os.path.join(TOOLS, "..", "CMakeLists.txt")) as f:
+            version = re.search(r"^\s*VERSION (\d[\d.]*)$", f.read(), re.M).group(1)
+        done = run([TOOL, "--version", "no-such-listing"])
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, f"auxv-names {version}\n".encode(), b""))
 
     def test_help_that_cannot_be_written_is_trouble(self):
         done = run([TOOL, "--help"], stdout="/dev/full")
         self.assertEqual((done.returncode, done.stderr), (1, b"auxv-names: standard output: No space left on device\n"))
 
     def test_an_unknown_option_is_trouble_and_nothing_is_read(self):
-        for option, message in (("-x", b"-x: not recognized"), ("--frob", b"--frob: not recognized"),
+        for option, message in (("-y", b"-y: not recognized"), ("--frob", b"--frob: not recognized"),
                                 ("--help=1", b"--help: must not have an argument")):
             with self.subTest(option):
                 done = run([TOOL, option], stdin=b"6 4096\n")
@@ -163,8 +222,8 @@ class FailingStreams(unittest.TestCase):
         self.assertEqual(run([TOOL], stdin=b"6 4096\n", stdout="/dev/full", stderr=CLOSED).returncode, 1)
 
     def test_nothing_to_write_loses_nothing(self):
-        done = run([TOOL], stdin=b"", stdout=CLOSED)
-        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        done = run([TOOL], stdin=b"x\n", stdout=CLOSED)
+        self.assertEqual((done.returncode, done.stderr), (1, b"auxv-names: standard input:1: not a type and a value\n"))
 
 
 class AgainstTheKernelHeaders(unittest.TestCase):

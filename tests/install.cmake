@@ -13,7 +13,7 @@ file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
 list(SORT installed)
 set(wanted bin/auxv-check bin/auxv-compare bin/auxv-names bin/print-auxv
 	share/man/man1/auxv-check.1 share/man/man1/auxv-compare.1 share/man/man1/auxv-names.1 share/man/man1/print-auxv.1
-	share/print-auxv/auxvtypes.py)
+	share/print-auxv/auxv_compare.py share/print-auxv/auxv_names.py share/print-auxv/auxvtypes.py)
 if(NOT installed STREQUAL wanted)
 	message(FATAL_ERROR "installed: ${installed}")
 endif()
@@ -23,18 +23,26 @@ endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/print-auxv.1 ${root}/share/man/man1/print-auxv.1
 	COMMAND_ERROR_IS_FATAL ANY)
 
-# The stage is apart from the source tree: only the installed table is there to find.
+# The stage is apart from the source tree: only the installed table is there
+# to find. The interpreter first on PATH is one that fails, as a virtualenv's
+# without the standard library would: the installed copies run the configured one.
 file(WRITE ${STAGE}/listing "6 4096\n")
-execute_process(COMMAND ${root}/bin/auxv-names INPUT_FILE ${STAGE}/listing
-	OUTPUT_VARIABLE named COMMAND_ERROR_IS_FATAL ANY)
-if(NOT named STREQUAL "AT_PAGESZ 4096\n")
-	message(FATAL_ERROR "installed auxv-names wrote: ${named}")
-endif()
-execute_process(COMMAND ${root}/bin/auxv-compare ${STAGE}/listing ${STAGE}/listing
-	OUTPUT_VARIABLE compared COMMAND_ERROR_IS_FATAL ANY)
-if(NOT compared STREQUAL "  AT_PAGESZ  4096  4096\n")
-	message(FATAL_ERROR "installed auxv-compare wrote: ${compared}")
-endif()
+file(WRITE ${STAGE}/path/python3 "#!/bin/sh\necho not this python3 >&2\nexit 3\n")
+file(CHMOD ${STAGE}/path/python3 PERMISSIONS OWNER_READ OWNER_EXECUTE)
+set(path PATH=${STAGE}/path:$ENV{PATH})
+file(STRINGS ${SOURCE_DIR}/CMakeLists.txt version REGEX "^[ \t]*VERSION [0-9.]+$")
+string(STRIP "${version}" version)
+string(REPLACE "VERSION " "" version "${version}")
+function(expect wanted)
+	execute_process(COMMAND ${CMAKE_COMMAND} -E env ${path} ${ARGN} OUTPUT_VARIABLE got ERROR_VARIABLE got)
+	if(NOT got STREQUAL wanted)
+		message(FATAL_ERROR "with a failing python3 first on PATH, ${ARGN} wrote: ${got}")
+	endif()
+endfunction()
+expect("AT_PAGESZ 4096\n" ${root}/bin/auxv-names INPUT_FILE ${STAGE}/listing)
+expect("  AT_PAGESZ  4096  4096\n" ${root}/bin/auxv-compare ${STAGE}/listing ${STAGE}/listing)
+expect("auxv-names ${version}\n" ${root}/bin/auxv-names --version)
+expect("auxv-compare ${version}\n" ${root}/bin/auxv-compare --version)
 
 # The companions alone, in a scratch project that needs no compiler, with the
 # table away from share/ and a prefix that differs from the configured one.
@@ -44,7 +52,7 @@ list(TRANSFORM generator REPLACE "^CMAKE_MAKE_PROGRAM:[A-Z]+=" "-DCMAKE_MAKE_PRO
 function(check_layout name prefix bin table man)
 	set(tree ${STAGE}/${name})
 	file(WRITE ${tree}/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
-project(layout NONE)
+project(layout VERSION 2.3.4 LANGUAGES NONE)
 add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 ")
 	foreach(step configure install)
@@ -63,7 +71,7 @@ add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 	set(root ${tree}/root)
 	file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
 	list(SORT installed)
-	set(wanted ${bin}/auxv-compare ${bin}/auxv-names ${table}/auxvtypes.py
+	set(wanted ${bin}/auxv-compare ${bin}/auxv-names ${table}/auxv_compare.py ${table}/auxv_names.py ${table}/auxvtypes.py
 		${man}/man1/auxv-compare.1 ${man}/man1/auxv-names.1)
 	list(TRANSFORM wanted REPLACE "^/" "")
 	list(SORT wanted)
@@ -74,8 +82,10 @@ add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 		OUTPUT_VARIABLE named ERROR_VARIABLE named WORKING_DIRECTORY /)
 	execute_process(COMMAND ${root}${bin}/auxv-compare ${STAGE}/listing ${STAGE}/listing
 		OUTPUT_VARIABLE compared ERROR_VARIABLE compared WORKING_DIRECTORY /)
-	if(NOT named STREQUAL "AT_PAGESZ 4096\n" OR NOT compared STREQUAL "  AT_PAGESZ  4096  4096\n")
-		message(FATAL_ERROR "${name}: installed auxv-names wrote: ${named}installed auxv-compare wrote: ${compared}")
+	execute_process(COMMAND ${root}${bin}/auxv-names --version OUTPUT_VARIABLE versioned ERROR_VARIABLE versioned)
+	if(NOT named STREQUAL "AT_PAGESZ 4096\n" OR NOT compared STREQUAL "  AT_PAGESZ  4096  4096\n"
+			OR NOT versioned STREQUAL "auxv-names 2.3.4\n")
+		message(FATAL_ERROR "${name}: installed auxv-names wrote: ${named}${versioned}installed auxv-compare wrote: ${compared}")
 	endif()
 endfunction()
 check_layout(datadir /opt/elsewhere /opt/elsewhere/bin /opt/elsewhere/lib/data/print-auxv

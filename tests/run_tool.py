@@ -1,21 +1,41 @@
 """Runs a companion tool with its standard streams given, failing or closed."""
 import os
 import resource
+import shutil
 import subprocess
+import tempfile
 
 CLOSED = "closed"
+# Standard output a pipe whose reader has gone.
+GONE = "gone"
 # Far more than the interpreter needs, far less than reading a device whole.
 MEMORY = 256 << 20
 
 
-def run(args, stdin=b"", stdout=None, stderr=None):
+def memory_runs_out(case):
+    """An environment in which the tool's first import of a module it has
+    not loaded yet (getopt) runs out of memory, as under a tight RLIMIT_AS."""
+    where = tempfile.mkdtemp()
+    case.addCleanup(shutil.rmtree, where)
+    with open(os.path.join(where, "getopt.py"), "w") as f:
+        f.write("raise MemoryError\n")
+    return {**os.environ, "PYTHONPATH": where, "PYTHONDONTWRITEBYTECODE": "1"}
+
+
+def run(args, stdin=b"", stdout=None, stderr=None, env=None):
     """The tool with standard input given as bytes, a path or CLOSED, and
-    standard output and error captured, or a path or CLOSED."""
+    standard output and error captured, or a path, CLOSED or (standard
+    output) GONE."""
     fds = []
 
     def stream(how, flags, default):
         if how in (None, CLOSED) or isinstance(how, bytes):
             return default
+        if how == GONE:
+            reader, writer = os.pipe()
+            os.close(reader)
+            fds.append(writer)
+            return writer
         if not isinstance(how, str):
             return how
         fds.append(os.open(how, flags))
@@ -30,7 +50,8 @@ def run(args, stdin=b"", stdout=None, stderr=None):
     try:
         given = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stream(stdin, os.O_RDONLY, None)}
         return subprocess.run(args, **given, stdout=stream(stdout, os.O_WRONLY, subprocess.PIPE),
-                              stderr=stream(stderr, os.O_WRONLY, subprocess.PIPE), preexec_fn=start, timeout=20)
+                              stderr=stream(stderr, os.O_WRONLY, subprocess.PIPE), preexec_fn=start, timeout=20,
+                              env=env)
     finally:
         for fd in fds:
             os.close(fd)

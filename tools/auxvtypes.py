@@ -3,9 +3,17 @@ writing of output that auxv-names and auxv-compare share.
 
 Linux keeps the AT_ numbers apart across architectures, so one table serves
 every target: linux/auxvec.h and each architecture's asm/auxvec.h.
+
+Each tool starts as a sh script whose first lines Python reads as a string:
+Python will not start on a directory as standard input, so sh hands it
+standard input as descriptor 3 (closed if it is closed) and /dev/null in its
+place, and says so in AUXV_TOOLS_STDIN. The install writes the interpreter
+found when the build was configured into those lines; a source checkout runs
+the first python3 on PATH.
 """
 import collections
 import os
+import sys
 
 # One row per entry type, the one table both languages read: auxv-check's
 # (auxv-check/types.cpp) is written from it by scripts/entry-types.
@@ -99,6 +107,10 @@ LINE_MAX = 42
 # device or a stray file before it is read whole.
 LINES_MAX = 64
 
+# The project's version; the install writes it here, and a source checkout
+# reads it from the project's CMakeLists.txt.
+VERSION = None
+
 
 class Trouble(Exception):
     """A failure, "what: why", that ends a listing or the run."""
@@ -108,16 +120,26 @@ def name(kind):
     return NAMES.get(kind, str(kind))
 
 
+def shown_value(kind, value):
+    """A value as the companions and auxv-check show it: addresses and masks in hex."""
+    return hex(value) if kind in HEX else str(value)
+
+
+def word(text):
+    """The number an unsigned decimal word spells in ASCII digits, or None."""
+    if not (text.isascii() and text.isdigit()):
+        return None
+    n = int(text)
+    return n if n <= WORD_MAX else None
+
+
 def entry(line):
     """The (type, value) of a listing line, "TYPE VALUE" in unsigned decimal,
     or None when the line is not an entry."""
-    fields = line.split()
-    if len(fields) != 2 or not all(f.isdigit() for f in fields):
+    fields = [word(f) for f in line.split()]
+    if len(fields) != 2 or None in fields:
         return None
-    kind, value = int(fields[0]), int(fields[1])
-    if kind > WORD_MAX or value > WORD_MAX:
-        return None
-    return kind, value
+    return fields[0], fields[1]
 
 
 STDIN = 0
@@ -153,23 +175,33 @@ def shown(path):
 
 def listing(path):
     """The numbered lines of a listing, read no further than a vector can
-    reach: a longer line or more lines are trouble, as are failed reads."""
+    reach. A longer line, more lines, a carriage return, a last line cut
+    short of its newline, no line at all and failed reads are trouble."""
+    where = shown(path)
     try:
         f = open(STDIN if path == "-" else path, "rb", closefd=path != "-")
     except OSError as e:
-        raise Trouble(f"{shown(path)}: {e.strerror}")
+        raise Trouble(f"{where}: {e.strerror}")
     with f:
         for number in range(1, LINES_MAX + 2):
             try:
                 line = f.readline(LINE_MAX + 1)
             except OSError as e:
-                raise Trouble(f"{shown(path)}: {e.strerror}")
+                raise Trouble(f"{where}: {e.strerror}")
             if not line:
+                if number == 1:
+                    raise Trouble(f"{where}: no entries")
                 return
             if number > LINES_MAX:
-                raise Trouble(f"{shown(path)}:{number}: more lines than a vector has entries ({LINES_MAX})")
+                raise Trouble(f"{where}:{number}: more lines than a vector has entries ({LINES_MAX})")
+            # Before the length: a CRLF line of two full words is one byte too long.
+            if b"\r" in line:
+                raise Trouble(f"{where}:{number}: a carriage return: each line ends in a newline alone")
             if len(line) > LINE_MAX:
-                raise Trouble(f"{shown(path)}:{number}: longer than an entry's line ({LINE_MAX} bytes)")
+                raise Trouble(f"{where}:{number}: longer than an entry's line ({LINE_MAX} bytes)")
+            # What a full disk or a file size limit leaves of the listing.
+            if not line.endswith(b"\n"):
+                raise Trouble(f"{where}:{number}: cut short: no newline at its end")
             yield number, line
 
 
@@ -200,10 +232,38 @@ class Output:
             raise Trouble(f"standard output: {e.strerror}")
 
 
-def option_trouble(e):
-    """getopt's complaint as "OPTION: why"."""
-    option = ("-" if len(e.opt) == 1 else "--") + e.opt
-    return f"{option}: {e.msg.removeprefix(f'option {option} ')}"
+def options(prog, help, argv, short, long):
+    """getopt's (options, operands), GNU style, or None once -h, --help or
+    --version is answered here; a bad option is Trouble."""
+    import getopt  # here, where running out of memory is caught
+    try:
+        options, operands = getopt.gnu_getopt(argv, "h" + short, ["help", "version", *long])
+    except getopt.GetoptError as e:
+        option = ("-" if len(e.opt) == 1 else "--") + e.opt
+        raise Trouble(f"{option}: {e.msg.removeprefix(f'option {option} ')}")
+    given = {option for option, _ in options}
+    if not given & {"-h", "--help", "--version"}:
+        return options, operands
+    out = Output()
+    out.write(help if given & {"-h", "--help"} else f"{prog} {version()}\n")
+    out.close()
+    return None
+
+
+def version():
+    """The project's version: the installed one, or the source tree's."""
+    if VERSION is not None:
+        return VERSION
+    import re
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    try:
+        with open(path) as f:
+            found = re.search(r"^project\([^)]*\bVERSION\s+([0-9][0-9.]*)\b", f.read(), re.M)
+    except OSError as e:
+        raise Trouble(f"{os.path.normpath(path)}: {e.strerror}")
+    if found is None:
+        raise Trouble(f"{os.path.normpath(path)}: no project VERSION")
+    return found.group(1)
 
 
 def complain(prog, message):
@@ -211,3 +271,22 @@ def complain(prog, message):
         os.write(2, f"{prog}: {message}\n".encode(errors="surrogateescape"))
     except OSError:
         pass  # standard error is gone too: the exit status still tells
+
+
+def run(prog, main, trouble):
+    """Runs main(argv) as the tool prog and exits with its status; a reader
+    that has gone and memory that runs out are trouble like any other."""
+    import signal
+    # A write to a pipe whose reader has gone fails with EPIPE, and is told.
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    try:
+        take_standard_streams()
+        status = main(sys.argv[1:])
+    except Trouble as e:
+        complain(prog, e)
+        status = trouble
+    except MemoryError:
+        complain(prog, "out of memory")
+        status = trouble
+    sys.exit(status)
