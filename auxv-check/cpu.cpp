@@ -364,7 +364,7 @@ Method how(unsigned long type)
 {
 	if (type != 16)
 		return {false, nullptr};
-	return {true, "each extension's instruction tried, SIGILL caught (arch/riscv/kernel/cpufeature.c hands the letters)"};
+	return {true, "each letter's instruction tried, SIGILL caught, as arch/riscv/kernel/cpufeature.c hands the letters"};
 }
 
 // ---- s390x ----

@@ -518,7 +518,8 @@ static void check_adi(unsigned long type, unsigned long v, Line &line)
 #if defined(__sparc__)
 	(void)type;
 	const Entry *const hwcap = find(AT_HWCAP);
-	const bool adi = hwcap != nullptr && (hwcap->value & 0x08000000);
+	const unsigned long hwcap_adi = 0x08000000;  // HWCAP_SPARC_ADI, arch/sparc/include/asm/elf_64.h
+	const bool adi = hwcap != nullptr && (hwcap->value & hwcap_adi);
 	if (v != 0 && !adi)
 		wrong(line, "not 0, yet AT_HWCAP has no adi");
 	else if (v != 0)
