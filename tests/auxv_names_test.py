@@ -170,6 +170,14 @@ class Usage(unittest.TestCase):
                 self.assertEqual((done.returncode, done.stderr), (0, b""))
                 self.assertEqual(done.stdout.splitlines()[0], b"usage: auxv-names [-hx] [--version] [FILE ...]")
 
+    def test_the_launcher_by_another_name_says_what_it_answers_to(self):
+        where = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, where)
+        os.symlink(os.path.realpath(TOOL), os.path.join(where, "auxv-frob"))
+        done = run([os.path.join(where, "auxv-frob")], stdin=b"6 4096\n")
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (2, b"", b"auxv-frob: run as auxv-names or auxv-compare\n"))
+
     def test_version_is_the_projects(self):
         with open(os.path.join(TOOLS, "..", "CMakeLists.txt")) as f:
             version = re.search(r"^\s*VERSION (\d[\d.]*)$", f.read(), re.M).group(1)

@@ -4,12 +4,12 @@ writing of output that auxv-names and auxv-compare share.
 Linux keeps the AT_ numbers apart across architectures, so one table serves
 every target: linux/auxvec.h and each architecture's asm/auxvec.h.
 
-Each tool starts as a sh script whose first lines Python reads as a string:
-Python will not start on a directory as standard input, so sh hands it
-standard input as descriptor 3 (closed if it is closed) and /dev/null in its
-place, and says so in AUXV_TOOLS_STDIN. The install writes the interpreter
-found when the build was configured into those lines; a source checkout runs
-the first python3 on PATH.
+Both tools start through one launcher, tools/companion, a sh script whose
+first lines Python reads as a string: Python will not start on a directory
+as standard input, so sh hands it standard input as descriptor 3 (closed if
+it is closed) and /dev/null in its place, and says so in AUXV_TOOLS_STDIN.
+The install writes the interpreter found when the build was configured into
+those lines; a source checkout runs the first python3 on PATH.
 """
 import collections
 import os
