@@ -7,12 +7,12 @@
 #include "types.hpp"
 
 // create_elf_tables() hands these to every program (AT_EXECFN since 2.6.27,
-// AT_RANDOM since 2.6.29). The vDSO can be turned off; AT_HWCAP2 and
-// AT_MINSIGSTKSZ came later than much of what runs (AT_MINSIGSTKSZ in 5.14
-// on x86) and the rseq pair in 6.3, so those are handed only at times.
+// AT_RANDOM since 2.6.29). The vDSO can be turned off on some architectures;
+// AT_HWCAP2, AT_MINSIGSTKSZ and the rseq pair (6.3, where Linux has rseq)
+// came later than much of what runs: those are handed at times, or since the
+// release the table of types gives.
 const unsigned long handed_everywhere[] = {AT_HWCAP, AT_PAGESZ, AT_CLKTCK, AT_PHDR, AT_PHENT, AT_PHNUM,
 	AT_BASE, AT_FLAGS, AT_ENTRY, AT_UID, AT_EUID, AT_GID, AT_EGID, AT_SECURE, AT_RANDOM, AT_EXECFN, 0};
-const unsigned long handed_later[] = {AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 
 namespace {
 
@@ -121,24 +121,27 @@ constexpr unsigned long x86_forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 
 // A 32-bit program on an x86_64 kernel gets "i686" (COMPAT_ELF_PLATFORM); on
 // an i386 kernel, utsname's machine, "i486" to "i686".
 const unsigned long always_i386[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_i386[] = {AT_SYSINFO, AT_SYSINFO_EHDR, AT_HWCAP2, AT_MINSIGSTKSZ, 0};
+const unsigned long sometimes_i386[] = {AT_SYSINFO, AT_SYSINFO_EHDR, AT_HWCAP2, AT_MINSIGSTKSZ,
+	AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_i386[] = {"i686", "i586", "i486", nullptr};
 
 const unsigned long always_x86_64[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_x86_64[] = {AT_SYSINFO_EHDR, AT_HWCAP2, AT_MINSIGSTKSZ, 0};
+const unsigned long sometimes_x86_64[] = {AT_SYSINFO_EHDR, AT_HWCAP2, AT_MINSIGSTKSZ, AT_RSEQ_FEATURE_SIZE,
+	AT_RSEQ_ALIGN, 0};
 const char *const plat_x86_64[] = {"x86_64", nullptr};
 
-const unsigned long always_aarch64[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_aarch64[] = {AT_SYSINFO_EHDR, AT_HWCAP2, AT_MINSIGSTKSZ, 0};
+// ARCH_DLINFO hands the vDSO with no condition.
+const unsigned long always_aarch64[] = {AT_SYSINFO_EHDR, AT_PLATFORM, 0};
+const unsigned long sometimes_aarch64[] = {AT_HWCAP2, AT_MINSIGSTKSZ, AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_aarch64[] = {"aarch64", nullptr};
 
 // 32-bit ARM on an arm32 kernel ("v<N>l" from the CPU) or an arm64 one ("v8l").
 const unsigned long always_arm[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_arm[] = {AT_SYSINFO_EHDR, AT_HWCAP2, 0};
+const unsigned long sometimes_arm[] = {AT_SYSINFO_EHDR, AT_HWCAP2, AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_arm[] = {"v4l", "v5l", "v5tl", "v6l", "v7l", "v8l", nullptr};
 
 const unsigned long always_s390x[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_s390x[] = {AT_SYSINFO_EHDR, 0};
+const unsigned long sometimes_s390x[] = {AT_SYSINFO_EHDR, AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_s390x[] = {"z10", "z196", "zEC12", "z13", "z14", "z15", "z16", nullptr};
 
 // The two AT_IGNOREPPC and the cache block sizes come first, for glibc.
@@ -146,7 +149,7 @@ const unsigned long always_ppc64[] = {AT_IGNOREPPC, AT_DCACHEBSIZE, AT_ICACHEBSI
 	AT_L1I_CACHESIZE, AT_L1I_CACHEGEOMETRY, AT_L1D_CACHESIZE, AT_L1D_CACHEGEOMETRY, AT_L2_CACHESIZE,
 	AT_L2_CACHEGEOMETRY, AT_L3_CACHESIZE, AT_L3_CACHEGEOMETRY, 0};
 const unsigned long sometimes_ppc64[] = {AT_SYSINFO_EHDR, AT_MINSIGSTKSZ, AT_HWCAP2, AT_PLATFORM,
-	AT_BASE_PLATFORM, 0};
+	AT_BASE_PLATFORM, AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_ppc64[] = {"ppc970", "power5", "power5+", "power6", "power6x", "power7", "power7+",
 	"power8", "power9", "power10", "ppc-cell-be", "pa6t", "ppce5500", "ppce6500", nullptr};
 
@@ -154,23 +157,25 @@ const char *const plat_ppc64[] = {"ppc970", "power5", "power5+", "power6", "powe
 const unsigned long always_powerpc[] = {AT_IGNOREPPC, AT_DCACHEBSIZE, AT_ICACHEBSIZE, AT_UCACHEBSIZE, 0};
 const unsigned long sometimes_powerpc[] = {AT_L1I_CACHESIZE, AT_L1I_CACHEGEOMETRY, AT_L1D_CACHESIZE,
 	AT_L1D_CACHEGEOMETRY, AT_L2_CACHESIZE, AT_L2_CACHEGEOMETRY, AT_L3_CACHESIZE, AT_L3_CACHEGEOMETRY,
-	AT_SYSINFO_EHDR, AT_MINSIGSTKSZ, AT_HWCAP2, AT_PLATFORM, AT_BASE_PLATFORM, 0};
+	AT_SYSINFO_EHDR, AT_MINSIGSTKSZ, AT_HWCAP2, AT_PLATFORM, AT_BASE_PLATFORM, AT_RSEQ_FEATURE_SIZE,
+	AT_RSEQ_ALIGN, 0};
 const char *const plat_powerpc[] = {
 	"ppc405", "ppc440", "ppc440gp", "ppc470", "ppc823", "ppc8540", "ppc8548", "powerpc",
 	"ppce500mc", "ppce5500", "ppce6500", "ppc603", "ppc604", "ppc7400", "ppc7450", "ppc750",
 	"ppc970", "power5", "power5+", "power6", "power6x", "power7", "power7+", "power8", "power9",
 	"power10", "ppc-cell-be", "pa6t", nullptr};
 
-// No platform string; the cache description with the MMU.
-const unsigned long always_riscv64[] = {0};
-const unsigned long sometimes_riscv64[] = {AT_SYSINFO_EHDR, AT_L1I_CACHESIZE, AT_L1I_CACHEGEOMETRY,
-	AT_L1D_CACHESIZE, AT_L1D_CACHEGEOMETRY, AT_L2_CACHESIZE, AT_L2_CACHEGEOMETRY, AT_L3_CACHESIZE,
-	AT_L3_CACHEGEOMETRY, 0};
+// No platform string; with an MMU, ARCH_DLINFO hands the vDSO with no
+// condition, and the cache description.
+const unsigned long always_riscv64[] = {AT_SYSINFO_EHDR, 0};
+const unsigned long sometimes_riscv64[] = {AT_L1I_CACHESIZE, AT_L1I_CACHEGEOMETRY, AT_L1D_CACHESIZE,
+	AT_L1D_CACHEGEOMETRY, AT_L2_CACHESIZE, AT_L2_CACHEGEOMETRY, AT_L3_CACHESIZE, AT_L3_CACHEGEOMETRY,
+	AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 
 // AT_PLATFORM is "mips" unless the CPU has a name of its own; AT_BASE_PLATFORM
 // is the ISA level, none for MIPS I.
 const unsigned long always_mips[] = {AT_PLATFORM, 0};
-const unsigned long sometimes_mips[] = {AT_SYSINFO_EHDR, AT_BASE_PLATFORM, 0};
+const unsigned long sometimes_mips[] = {AT_SYSINFO_EHDR, AT_BASE_PLATFORM, AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
 const char *const plat_mips32[] = {"mips", "loongson2e", "loongson2f", "loongson3a", "loongson3b", "gs264e",
 	"bmips32", "bmips3300", "bmips4350", "bmips4380", "bmips5000", "octeon", "octeon2", "octeon3", nullptr};
 const char *const base_mips32[] = {"mips2", "mips3", "mips4", "mips5", "mips32", "mips32r2", "mips32r5",
@@ -221,7 +226,7 @@ const Arch arches[] = {
 	{.name = "s390x", .machine = EM_S390, .word = 8, .always = always_s390x, .sometimes = sometimes_s390x,
 	 .platforms = plat_s390x, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__kernel_clock_gettime", .vdso_version = "LINUX_2.6.29",
-	 .hwcap = hw_s390},
+	 .hwcap = hw_s390, .hash_entry = 8},
 	{.name = "ppc64", .machine = EM_PPC64, .word = 8, .always = always_ppc64, .sometimes = sometimes_ppc64,
 	 .platforms = plat_ppc64, .base_platforms = plat_ppc64, .pages = pg(12) | pg(16), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__kernel_clock_gettime", .vdso_version = "LINUX_2.6.15",
@@ -257,7 +262,7 @@ const Arch arches[] = {
 	 .hwcap_zero = true},
 	{.name = "alpha", .machine = EM_ALPHA, .word = 8, .always = always_alpha, .sometimes = sometimes_alpha,
 	 .platforms = plat_alpha, .base_platforms = nullptr, .pages = pg(13), .clktck = 1024,
-	 .hwcap = hw_alpha},
+	 .hwcap = hw_alpha, .hash_entry = 8},
 };
 
 } // namespace

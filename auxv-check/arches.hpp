@@ -6,7 +6,8 @@ struct Arch {
 	unsigned machine;  // e_machine
 	unsigned word;     // bytes in a word: the ELF class
 	// Handed to every program here beside those every architecture hands
-	// (handed_everywhere), and handed under some conditions; 0-terminated.
+	// (handed_everywhere), and handed under some conditions or since some
+	// release (the table of types says which); 0-terminated.
 	const unsigned long *always;
 	const unsigned long *sometimes;
 	const char *const *platforms;  // AT_PLATFORM values; null: none is handed
@@ -26,11 +27,11 @@ struct Arch {
 	// The AT_HWCAP2 bit set exactly when the kernel lets rdfsbase run; 0: no such bit.
 	unsigned long hwcap2_fsgsbase = 0;
 	const char *hwcap2_note = nullptr;  // why no instruction tells AT_HWCAP2 here
+	unsigned hash_entry = 4;  // bytes in a DT_HASH word of its vDSO (glibc's Elf_Symndx)
 };
 
-// Handed to every program on every architecture, and, since later releases, at times.
+// Handed to every program on every architecture.
 extern const unsigned long handed_everywhere[];
-extern const unsigned long handed_later[];
 
 // The row of this machine and word size, or null.
 const Arch *arch_of(unsigned machine, unsigned word);

@@ -5,9 +5,12 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,37 +33,86 @@ const Entry *find(unsigned long type)
 
 namespace {
 
-// Enough for the maps of a small static program many times over.
-constexpr size_t maps_max = 1 << 16;
+// One line of /proc/self/maps: the range and the file mapped there.
+struct Mapping {
+	Addr lo, hi;
+	const char *path;  // "" for anonymous memory
+};
 
-void find_stack()
+// Parses "lo-hi perms offset dev inode   path".
+Mapping mapping_of(char *line)
 {
-	const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
+	Mapping m = {0, 0, ""};
+	char *end;
+	m.lo = strtoul(line, &end, 16);
+	if (*end != '-')
+		return m;
+	m.hi = strtoul(end + 1, &end, 16);
+	for (int field = 0; field < 4 && end != nullptr; field++)
+		end = strchr(end + 1, ' ');
+	if (end != nullptr) {
+		while (*end == ' ')
+			end++;
+		m.path = end;
+	}
+	return m;
+}
+
+bool in(const Mapping &m, Addr a)
+{
+	return m.lo <= a && a < m.hi;
+}
+
+// The initial stack, this executable's file and the file that holds the
+// kernel's AT_ENTRY, from the maps, read a line at a time: they have no bound.
+void read_maps(Addr entry)
+{
+	const int fd = open_above("/proc/self/maps");
+	if (fd < 0) {
+		snprintf(self.maps_trouble, sizeof self.maps_trouble, "/proc/self/maps: %s", strerror(errno));
 		return;
-	static char maps[maps_max];
-	size_t len = 0;
-	for (ssize_t n; len < sizeof maps - 1 && (n = read(fd, maps + len, sizeof maps - 1 - len)) > 0;)
-		len += static_cast<size_t>(n);
-	close(fd);
-	maps[len] = '\0';
+	}
 	// The C library keeps the kernel's argv[0], which lies on the initial
 	// stack; main's argv may lie elsewhere, as a test's start-up library lays it.
-	const Addr at = reinterpret_cast<Addr>(program_invocation_name);
-	for (char *line = maps; *line != '\0';) {
-		// Not sscanf: glibc's measures the whole rest of the buffer at every call.
-		char *end;
-		const unsigned long lo = strtoul(line, &end, 16);
-		const unsigned long hi = *end == '-' ? strtoul(end + 1, &end, 16) : 0;
-		if (lo <= at && at < hi) {
-			self.stack_lo = lo;
-			self.stack_hi = hi;
-			return;
+	const Addr stack = reinterpret_cast<Addr>(program_invocation_name);
+	const Addr own = reinterpret_cast<Addr>(self.ehdr);
+	static char own_path[sizeof self.kernel_ran], entry_path[sizeof self.kernel_ran];
+	// A line is at most a path beyond its fixed fields.
+	static char buf[PATH_MAX + 256];
+	size_t len = 0;
+	bool more = true;
+	while (more || len > 0) {
+		if (more) {
+			const ssize_t n = read(fd, buf + len, sizeof buf - 1 - len);
+			more = n > 0;
+			len += more ? static_cast<size_t>(n) : 0;
 		}
-		char *const next = strchr(line, '\n');
-		if (next == nullptr)
-			break;
-		line = next + 1;
+		buf[len] = '\0';
+		char *nl = strchr(buf, '\n');
+		if (nl == nullptr && more && len < sizeof buf - 1)
+			continue;
+		if (nl == nullptr)
+			nl = buf + len;  // the last line, or one too long to hold: taken as it is
+		const size_t used = static_cast<size_t>(nl - buf) + (*nl == '\n');
+		*nl = '\0';
+		const Mapping m = mapping_of(buf);
+		if (in(m, stack)) {
+			self.stack_lo = m.lo;
+			self.stack_hi = m.hi;
+		}
+		if (in(m, own))
+			snprintf(own_path, sizeof own_path, "%s", m.path);
+		if (entry != 0 && in(m, entry))
+			snprintf(entry_path, sizeof entry_path, "%s", m.path);
+		memmove(buf, buf + used, len - used);
+		len -= used;
+	}
+	close(fd);
+	if (self.stack_hi == 0)
+		snprintf(self.maps_trouble, sizeof self.maps_trouble, "no mapping in /proc/self/maps holds argv");
+	if (entry_path[0] != '\0' && own_path[0] != '\0' && strcmp(entry_path, own_path) != 0) {
+		self.loader_first = true;
+		snprintf(self.kernel_ran, sizeof self.kernel_ran, "%s", entry_path);
 	}
 }
 
@@ -70,8 +122,11 @@ unsigned long page_granule()
 	// Larger than any page Linux has in a vector (256 KiB, powerpc's largest).
 	const size_t span = 1 << 20;
 	void *const region = mmap(nullptr, 2 * span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-	if (region == MAP_FAILED)
+	if (region == MAP_FAILED) {
+		snprintf(self.granule_trouble, sizeof self.granule_trouble, "no region to try mprotect on: mmap: %s",
+		         strerror(errno));
 		return 0;
+	}
 	const Addr base = (reinterpret_cast<Addr>(region) + span - 1) / span * span;
 	unsigned long granule = 0;
 	for (unsigned long q = 256; q < span; q <<= 1)
@@ -79,6 +134,9 @@ unsigned long page_granule()
 			granule = q;
 			break;
 		}
+	if (granule == 0)
+		snprintf(self.granule_trouble, sizeof self.granule_trouble,
+		         "mprotect accepted no alignment below %zu bytes: %s", span, strerror(errno));
 	munmap(region, 2 * span);
 	return granule;
 }
@@ -102,7 +160,7 @@ void read_kernel_copy()
 	size_t bytes = 0;
 	// /proc first: an emulator that does not know PR_GET_AUXV passes it to
 	// the host kernel, which answers with the emulator's own vector.
-	const int fd = open("/proc/self/auxv", O_RDONLY | O_CLOEXEC);
+	const int fd = open_above("/proc/self/auxv");
 	if (fd >= 0) {
 		for (ssize_t n; bytes < sizeof words && (n = read(fd, reinterpret_cast<char *>(words) + bytes,
 		                                                  sizeof words - bytes)) > 0;)
@@ -185,10 +243,21 @@ void gather(int argc, char **argv)
 		dl_iterate_phdr(note_loader, nullptr);
 
 	open_reader();
-	find_stack();
-	self.granule = page_granule();
 	read_kernel_copy();
+	Addr entry = 0;
+	for (size_t i = 0; i < self.kernel_entries; i++)
+		if (self.kernel[i].type == AT_ENTRY)
+			entry = self.kernel[i].value;
+	read_maps(entry);
+	self.granule = page_granule();
 	self.interp_ran = interpreter_ran();
+	// ld.so run as the program is a loader that ran first too, with its own excuses.
+	if (self.interp_ran)
+		self.loader_first = false;
+
+	utsname u;
+	if (uname(&u) == 0)
+		sscanf(u.release, "%u.%u", &self.release[0], &self.release[1]);
 
 	// Raw system calls: the C library's answers could be cached.
 #ifdef SYS_getuid32

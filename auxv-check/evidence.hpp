@@ -32,7 +32,11 @@ struct Self {
 	bool loader_known = false;
 
 	Addr stack_lo = 0, stack_hi = 0;  // the mapping that holds argv
+	char maps_trouble[128] = "";      // why there is no stack_hi
 	unsigned long granule = 0;        // the page size mprotect enforces
+	char granule_trouble[128] = "";   // why there is none
+
+	unsigned release[2] = {0, 0};  // the running kernel's, from uname: major, minor
 
 	long uid = -1, euid = -1, gid = -1, egid = -1;
 
@@ -42,6 +46,10 @@ struct Self {
 	// The kernel loaded the interpreter as the program ("ld.so PROG"), which
 	// then rewrote the entries that describe the program.
 	bool interp_ran = false;
+	// A loader in user space ran first (proot): the kernel's AT_ENTRY lies in
+	// another file, kernel_ran, and the vector was laid again for this program.
+	bool loader_first = false;
+	char kernel_ran[256] = "";
 };
 
 extern Self self;

@@ -4,6 +4,7 @@
 #include "rules.hpp"
 #include "types.hpp"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -14,9 +15,8 @@ static void for_each_expected(void (*fn)(unsigned long type, bool always, void *
 	for (const unsigned long *list : {handed_everywhere, self.arch->always})
 		for (const unsigned long *t = list; *t != 0; t++)
 			fn(*t, true, arg);
-	for (const unsigned long *list : {self.arch->sometimes, handed_later})
-		for (const unsigned long *t = list; *t != 0; t++)
-			fn(*t, false, arg);
+	for (const unsigned long *t = self.arch->sometimes; *t != 0; t++)
+		fn(*t, false, arg);
 }
 
 static void fit_missing(unsigned long type, bool, void *arg)
@@ -37,6 +37,8 @@ static void report_missing(unsigned long type, bool always, void *arg)
 
 int main(int argc, char **argv)
 {
+	// A reader that has gone is a failed write, exit 2, and not a death.
+	signal(SIGPIPE, SIG_IGN);
 	Report report;
 	for (int i = 1; i < argc; i++) {
 		if (strcmp(argv[i], "-q") == 0) {
@@ -74,10 +76,14 @@ int main(int argc, char **argv)
 	if (self.kernel_source == nullptr) {
 		emit(report, '?', "AT_NULL", "", "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
 	} else if (self.kernel_entries != self.entries) {
-		char text[160];
+		char text[400];
 		snprintf(text, sizeof text, "this vector ends after %zu entries, %s after %zu", self.entries,
 		         self.kernel_source, self.kernel_entries);
-		emit(report, '!', "AT_NULL", "", text);
+		// A loader that ran first laid a vector of its own for this program.
+		const char mark = self.loader_first ? ' ' : '!';
+		if (self.loader_first)
+			snprintf(text + strlen(text), sizeof text - strlen(text), ", which describes what the kernel ran");
+		emit(report, mark, "AT_NULL", "", text);
 	}
 	return finish(report);
 }

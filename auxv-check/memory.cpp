@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -13,6 +16,8 @@ namespace {
 // Memory is copied through a pipe: the kernel, or an emulator, answers
 // EFAULT where a plain read would crash.
 int through[2] = {-1, -1};
+bool by_vm_readv = false;
+char trouble[160];
 
 // No Linux architecture has pages smaller than this, so a chunk that ends on
 // such a boundary never runs from a readable page into an unreadable one.
@@ -25,30 +30,92 @@ void trapped(int sig)
 	siglongjmp(trap, sig);
 }
 
+// The descriptor moved to 3 or above, close-on-exec; -1 when it cannot be.
+int above(int fd)
+{
+	if (fd < 0 || fd > 2)
+		return fd;
+	const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+	const int saved = errno;
+	close(fd);
+	errno = saved;
+	return moved;
+}
+
+// One chunk that lies within a page, through whichever way there is.
+ssize_t copy_chunk(void *to, Addr from, size_t n)
+{
+	if (by_vm_readv) {
+		iovec local = {to, n}, remote = {reinterpret_cast<void *>(from), n};
+		return process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+	}
+	const ssize_t w = write(through[1], reinterpret_cast<const void *>(from), n);
+	if (w <= 0)
+		return w;
+	for (ssize_t got = 0; got < w;) {
+		const ssize_t r = read(through[0], static_cast<char *>(to) + got, static_cast<size_t>(w - got));
+		if (r <= 0)
+			return got;
+		got += r;
+	}
+	return w;
+}
+
 } // namespace
 
 bool open_reader()
 {
-	return pipe2(through, O_CLOEXEC) == 0;
+	int fds[2];
+	if (pipe2(fds, O_CLOEXEC) == 0) {
+		through[0] = above(fds[0]);
+		through[1] = above(fds[1]);
+		if (through[0] >= 0 && through[1] >= 0)
+			return true;
+	}
+	const int pipe_errno = errno;
+	if (through[0] >= 0)
+		close(through[0]);
+	if (through[1] >= 0)
+		close(through[1]);
+	through[0] = through[1] = -1;
+	// A word of its own is readable for sure: the test of the second way.
+	by_vm_readv = true;
+	static const char known[8] = "auxv";
+	char copy[sizeof known];
+	if (copy_chunk(copy, reinterpret_cast<Addr>(known), sizeof known) == sizeof known)
+		return true;
+	by_vm_readv = false;
+	snprintf(trouble, sizeof trouble, "no memory it points at can be read: pipe2: %s; process_vm_readv: %s",
+	         strerror(pipe_errno), strerror(errno));
+	return false;
+}
+
+const char *reader_trouble()
+{
+	return trouble[0] != '\0' ? trouble : nullptr;
+}
+
+bool own_descriptor(int fd)
+{
+	return fd >= 0 && (fd == through[0] || fd == through[1]);
+}
+
+int open_above(const char *path)
+{
+	return above(open(path, O_RDONLY | O_CLOEXEC));
 }
 
 size_t fetch(void *to, Addr from, size_t size)
 {
 	size_t done = 0;
-	while (done < size && through[1] >= 0) {
+	while (done < size && (through[1] >= 0 || by_vm_readv)) {
 		const Addr at = from + done;
 		size_t chunk = smallest_page - at % smallest_page;
 		if (chunk > size - done)
 			chunk = size - done;
-		const ssize_t n = write(through[1], reinterpret_cast<const void *>(at), chunk);
+		const ssize_t n = copy_chunk(static_cast<char *>(to) + done, at, chunk);
 		if (n <= 0)
 			break;
-		for (ssize_t got = 0; got < n;) {
-			const ssize_t r = read(through[0], static_cast<char *>(to) + done + got, static_cast<size_t>(n - got));
-			if (r <= 0)
-				return done;
-			got += r;
-		}
 		done += static_cast<size_t>(n);
 		if (static_cast<size_t>(n) < chunk)
 			break;
@@ -76,15 +143,23 @@ long fetch_string(char *to, Addr from, size_t size)
 
 int guarded(void (*fn)(void *), void *arg)
 {
+	fflush(stdout);
 	struct sigaction catcher = {}, old[3];
 	catcher.sa_handler = trapped;
 	sigemptyset(&catcher.sa_mask);
 	const int sigs[3] = {SIGSEGV, SIGBUS, SIGILL};
-	for (int i = 0; i < 3; i++)
+	// The signals are unblocked while fn runs: a blocked SIGSEGV would kill.
+	sigset_t faults, mask;
+	sigemptyset(&faults);
+	for (int i = 0; i < 3; i++) {
 		sigaction(sigs[i], &catcher, &old[i]);
+		sigaddset(&faults, sigs[i]);
+	}
+	sigprocmask(SIG_UNBLOCK, &faults, &mask);
 	const int sig = sigsetjmp(trap, 1);
 	if (sig == 0)
 		fn(arg);
+	sigprocmask(SIG_SETMASK, &mask, nullptr);
 	for (int i = 0; i < 3; i++)
 		sigaction(sigs[i], &old[i], nullptr);
 	return sig;

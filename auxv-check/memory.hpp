@@ -6,12 +6,22 @@
 
 using Addr = uintptr_t;
 
-// Opens the pipe that reads go through; false, with errno set, when it cannot.
+// Sets up the reads: through a pipe, or, where none can be made,
+// process_vm_readv on itself. False when neither works.
 bool open_reader();
+// Why no memory can be read, with the errno of each way; null when it can.
+const char *reader_trouble();
+// Whether `fd` is one of the descriptors auxv-check opened for itself.
+bool own_descriptor(int fd);
+// open(path, O_RDONLY), the descriptor moved above 2 so that it never
+// stands in for a closed standard stream.
+int open_above(const char *path);
 // Copies up to `size` bytes at `from` into `to`: how many were readable.
 size_t fetch(void *to, Addr from, size_t size);
 // A NUL-terminated string at `from`: its length, or -1 when it is
 // unreadable before its NUL, -2 when it runs past `size`.
 long fetch_string(char *to, Addr from, size_t size);
-// Runs fn(arg) with SIGSEGV, SIGBUS and SIGILL caught: the signal that came, or 0.
+// Runs fn(arg) with SIGSEGV, SIGBUS and SIGILL caught: the signal that came,
+// or 0. What the report holds so far is written first, in case a debugger
+// stops the run there.
 int guarded(void (*fn)(void *), void *arg);

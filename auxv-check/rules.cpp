@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
@@ -73,7 +75,7 @@ static bool on_stack(Addr p, size_t size)
 static void say_stack(Line &line, Addr p, size_t size)
 {
 	if (self.stack_hi == 0)
-		untold(line, "where the initial stack lies is unknown (no /proc/self/maps)");
+		untold(line, "where the initial stack lies is unknown: %s", self.maps_trouble);
 	else if (!on_stack(p, size))
 		wrong(line, "not on the initial stack (%#lx-%#lx)", static_cast<unsigned long>(self.stack_lo),
 		      static_cast<unsigned long>(self.stack_hi));
@@ -96,6 +98,47 @@ static const char *bits(unsigned long mask, const char *const *table, char *buf,
 		len += static_cast<size_t>(n);
 	}
 	return buf;
+}
+
+// A string from the vector, argv or a file, in C's escapes between quotes,
+// so that no line of the report can be forged or a terminal driven.
+static const char *quoted(const char *s, char *buf, size_t size)
+{
+	// Room for the closing quote, a cut's "..." and the NUL.
+	const size_t room = size - 5;
+	size_t n = 0;
+	buf[n++] = '"';
+	for (; *s != '\0'; s++) {
+		const unsigned char c = static_cast<unsigned char>(*s);
+		char esc[8];
+		if (c == '\n' || c == '\t' || c == '\r' || c == '\\' || c == '"')
+			snprintf(esc, sizeof esc, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c);
+		else if (c < 0x20 || c >= 0x7f)
+			snprintf(esc, sizeof esc, "\\%03o", c);
+		else
+			snprintf(esc, sizeof esc, "%c", c);
+		const size_t k = strlen(esc);
+		if (n + k > room)
+			break;
+		memcpy(buf + n, esc, k);
+		n += k;
+	}
+	buf[n++] = '"';
+	if (*s != '\0') {
+		memcpy(buf + n, "...", 3);
+		n += 3;
+	}
+	buf[n] = '\0';
+	return buf;
+}
+
+// Memory that cannot be read is the vector's fault only when memory can be read at all.
+static void unreadable(Line &line, const char *what)
+{
+	if (const char *const why = reader_trouble())
+		untold(line, "%s", why);
+	else
+		wrong(line, "%s", what);
 }
 
 void check_phdr(unsigned long v, Line &line)
@@ -134,6 +177,9 @@ void check_entry(unsigned long v, Line &line)
 
 void check_base(unsigned long v, Line &line)
 {
+	char interp[320];
+	if (self.interp != nullptr)
+		quoted(self.interp, interp, sizeof interp);
 	if (self.interp == nullptr) {
 		if (v == 0)
 			hold(line, "a static executable has no interpreter");
@@ -142,26 +188,26 @@ void check_base(unsigned long v, Line &line)
 		return;
 	}
 	if (v == 0 && self.interp_ran) {
-		hold(line, "%s ran as the program: the kernel loaded no interpreter", self.interp);
+		hold(line, "%s ran as the program: the kernel loaded no interpreter", interp);
 		return;
 	}
 	if (v == 0) {
-		wrong(line, "this executable names the interpreter %s", self.interp);
+		wrong(line, "this executable names the interpreter %s", interp);
 		return;
 	}
 	Ehdr eh;
 	if (fetch(&eh, v, sizeof eh) != sizeof eh)
-		wrong(line, "unreadable");
+		unreadable(line, "unreadable");
 	else if (memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
 		wrong(line, "no ELF header there");
 	else if (eh.e_ident[EI_CLASS] != self.ehdr->e_ident[EI_CLASS] || eh.e_machine != self.ehdr->e_machine)
 		wrong(line, "an ELF header of another class or machine (%u)", eh.e_machine);
 	if (!self.loader_known)
-		untold(line, "the C library lists no %s", self.interp);
+		untold(line, "the C library lists no %s", interp);
 	else if (self.loader != v)
-		wrong(line, "the C library loaded %s at %#lx", self.interp, static_cast<unsigned long>(self.loader));
+		wrong(line, "the C library loaded %s at %#lx", interp, static_cast<unsigned long>(self.loader));
 	else
-		hold(line, "%s, where the C library says it loaded it", self.interp);
+		hold(line, "%s, where the C library says it loaded it", interp);
 }
 
 static void check_id(unsigned long v, long real, const char *call, Line &line)
@@ -204,7 +250,7 @@ void check_pagesz(unsigned long v, Line &line)
 	if (self.arch != nullptr && (v > (1ul << 30) || !(self.arch->pages & v)))
 		wrong(line, "no %s kernel has %lu-byte pages", self.arch->name, v);
 	if (self.granule == 0)
-		untold(line, "mprotect accepted no alignment");
+		untold(line, "%s", self.granule_trouble);
 	else if (self.granule != v)
 		wrong(line, "mprotect enforces %lu-byte pages", self.granule);
 	else
@@ -235,7 +281,7 @@ void check_random(unsigned long v, Line &line)
 {
 	unsigned char bytes[16];
 	if (fetch(bytes, v, sizeof bytes) != sizeof bytes) {
-		wrong(line, "unreadable");
+		unreadable(line, "unreadable");
 		return;
 	}
 	say_stack(line, v, sizeof bytes);
@@ -256,7 +302,7 @@ void check_random(unsigned long v, Line &line)
 // program headers as are mapped. -1: it cannot be opened to tell.
 static int holds_this(const char *path)
 {
-	const int fd = open(path, O_RDONLY | O_CLOEXEC);
+	const int fd = open_above(path);
 	if (fd < 0)
 		return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
 	Ehdr eh;
@@ -277,7 +323,7 @@ static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
 {
 	const long len = fetch_string(to, v, size);
 	if (len == -1)
-		wrong(line, "unreadable before its NUL");
+		unreadable(line, "unreadable before its NUL");
 	else if (len == -2)
 		wrong(line, "no NUL in %zu bytes", size);
 	else
@@ -285,26 +331,48 @@ static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
 	return len >= 0;
 }
 
+// The descriptor a "/dev/fd/N" path names, or -1.
+static int descriptor_named(const char *path)
+{
+	for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+		const size_t n = strlen(prefix);
+		if (strncmp(path, prefix, n) != 0 || path[n] < '0' || path[n] > '9')
+			continue;
+		char *end;
+		const long fd = strtol(path + n, &end, 10);
+		if ((*end == '\0' || *end == '/') && fd >= 0 && fd < INT_MAX)
+			return static_cast<int>(fd);
+	}
+	return -1;
+}
+
 void check_execfn(unsigned long v, Line &line)
 {
 	static char path[PATH_MAX];
 	if (!stack_string(v, path, sizeof path, line))
 		return;
+	char shown[320];
+	quoted(path, shown, sizeof shown);
+	// Started from a descriptor (fexecve, execveat): Linux hands "/dev/fd/N"
+	// even when N was closed at the exec (fs/exec.c alloc_bprm), and N may
+	// now be one of auxv-check's own, which is never to be opened for it.
+	const int fd = descriptor_named(path);
+	if (fd >= 0 && own_descriptor(fd)) {
+		hold(line, "%s: descriptor %d was closed at the exec; the one there now is auxv-check's own", shown, fd);
+		return;
+	}
+	if (fd >= 0 && fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+		hold(line, "%s: descriptor %d was closed at the exec, as Linux names a program started from one", shown,
+		     fd);
+		return;
+	}
 	const int holds = holds_this(path);
-	if (holds < 0) {
-		untold(line, "\"%s\" cannot be opened: %s", path, strerror(errno));
-		return;
-	}
-	if (holds == 0) {
-		wrong(line, "\"%s\" names no file holding this executable", path);
-		return;
-	}
-	hold(line, "\"%s\" holds this executable", path);
-	const char *const argv0 = self.argv[0];
-	struct stat st;
-	if (argv0 != nullptr && strchr(argv0, '/') != nullptr && strcmp(argv0, path) != 0 &&
-	    lstat(argv0, &st) == 0 && S_ISLNK(st.st_mode))
-		untold(line, "argv[0] \"%s\" is a symbolic link; Linux hands the path that was run", argv0);
+	if (holds < 0)
+		untold(line, "%s cannot be opened: %s", shown, strerror(errno));
+	else if (holds == 0)
+		wrong(line, "%s names no file holding this executable", shown);
+	else
+		hold(line, "%s holds this executable", shown);
 }
 
 static bool listed(const char *s, const char *const *list)
@@ -317,17 +385,18 @@ static bool listed(const char *s, const char *const *list)
 
 static void check_platform_string(unsigned long v, const char *const *legal, Line &line)
 {
-	char s[256];
+	char s[256], shown[320];
 	if (!stack_string(v, s, sizeof s, line))
 		return;
+	quoted(s, shown, sizeof shown);
 	if (self.arch == nullptr)
-		untold(line, "\"%s\"; no table for this architecture", s);
+		untold(line, "%s; no table for this architecture", shown);
 	else if (legal == nullptr)
-		wrong(line, "\"%s\"; Linux hands no such string on %s", s, self.arch->name);
+		wrong(line, "%s; Linux hands no such string on %s", shown, self.arch->name);
 	else if (listed(s, legal))
-		hold(line, "\"%s\"", s);
+		hold(line, "%s, within the names Linux gives %s platforms", shown, self.arch->name);
 	else
-		wrong(line, "\"%s\" is no %s platform", s, self.arch->name);
+		wrong(line, "%s is no %s platform", shown, self.arch->name);
 }
 
 void check_platform(unsigned long v, Line &line)
@@ -544,7 +613,9 @@ void check_adi_nbits(unsigned long v, Line &line)
 	check_adi(AT_ADI_NBITS, v, line);
 }
 
-// How much of an alternate stack a delivered signal uses.
+// How much of an alternate stack a delivered signal uses. SIGURG, which
+// debuggers and tracers pass on without stopping, and which does nothing
+// to a process that has no handler for it.
 static volatile sig_atomic_t delivered;
 
 static void on_signal(int)
@@ -552,14 +623,17 @@ static void on_signal(int)
 	delivered = 1;
 }
 
-static size_t signal_frame()
+// The bytes used, or 0 with `why` said.
+static size_t signal_frame(char *why, size_t size_why)
 {
 	// Far more than the largest frame Linux pushes (x86 with AMX, about 11 KiB).
 	const size_t size = 1 << 18;
 	auto *const stack = static_cast<unsigned char *>(
 		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-	if (stack == MAP_FAILED)
+	if (stack == MAP_FAILED) {
+		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
 		return 0;
+	}
 	memset(stack, 0xa5, size);
 	stack_t alt = {}, old = {};
 	alt.ss_sp = stack;
@@ -568,11 +642,23 @@ static size_t signal_frame()
 	act.sa_handler = on_signal;
 	act.sa_flags = SA_ONSTACK;
 	sigemptyset(&act.sa_mask);
+	sigset_t urg, mask;
+	sigemptyset(&urg);
+	sigaddset(&urg, SIGURG);
 	size_t used = 0;
-	if (sigaltstack(&alt, &old) == 0 && sigaction(SIGUSR1, &act, &prev) == 0) {
+	if (sigaltstack(&alt, &old) != 0) {
+		snprintf(why, size_why, "no alternate stack to measure a signal on: sigaltstack: %s", strerror(errno));
+	} else if (sigaction(SIGURG, &act, &prev) != 0) {
+		snprintf(why, size_why, "no signal to measure: sigaction: %s", strerror(errno));
+		sigaltstack(&old, nullptr);
+	} else {
+		fflush(stdout);
 		delivered = 0;
-		raise(SIGUSR1);
-		sigaction(SIGUSR1, &prev, nullptr);
+		// Unblocked here: the parent may have blocked it.
+		sigprocmask(SIG_UNBLOCK, &urg, &mask);
+		raise(SIGURG);
+		sigprocmask(SIG_SETMASK, &mask, nullptr);
+		sigaction(SIGURG, &prev, nullptr);
 		sigaltstack(&old, nullptr);
 		size_t lo = 0, hi = size;
 		while (lo < size && stack[lo] == 0xa5)
@@ -582,6 +668,8 @@ static size_t signal_frame()
 		// The stack grows down on all but PA-RISC: measure from the end it grew from.
 		if (delivered && lo < hi)
 			used = size - lo < hi ? size - lo : hi;
+		else
+			snprintf(why, size_why, "SIGURG was not delivered on the alternate stack");
 	}
 	munmap(stack, size);
 	return used;
@@ -589,13 +677,14 @@ static size_t signal_frame()
 
 void check_minsigstksz(unsigned long v, Line &line)
 {
-	const size_t used = signal_frame();
+	char why[160];
+	const size_t used = signal_frame(why, sizeof why);
 	if (used == 0)
-		untold(line, "no signal could be delivered on an alternate stack");
+		untold(line, "%s", why);
 	else if (used > v)
 		wrong(line, "a signal used %zu bytes of an alternate stack", used);
 	else
-		hold(line, "a signal used %zu bytes of an alternate stack", used);
+		hold(line, "within: a signal used %zu bytes of an alternate stack", used);
 }
 
 // AT_SYSINFO and AT_SYSINFO_EHDR both need the vDSO at one address: parsed once.
@@ -607,7 +696,7 @@ static const Vdso &vdso_at(Addr at)
 	alignas(16) static unsigned char image[vdso_max];
 	if (parsed != at || at == 0) {
 		const VdsoWanted want = {.machine = self.ehdr->e_machine, .gettime = self.arch->vdso_gettime,
-		                         .syscall = self.arch->vdso_syscall};
+		                         .syscall = self.arch->vdso_syscall, .hash_entry = self.arch->hash_entry};
 		vdso = parse_vdso(image, fetch(image, at, sizeof image), at, want);
 		parsed = at;
 	}
@@ -618,8 +707,8 @@ namespace {
 
 struct Times {
 	Addr fn;
-	long before[2], vdso[2], after[2];
-	long result;
+	long before[2], vdso[2], after[2];  // the kernel's timespec of this word size
+	int result;
 };
 
 } // namespace
@@ -632,9 +721,9 @@ static void time_all(void *arg)
 	static Addr descriptor[3];
 	descriptor[0] = t->fn;
 	descriptor[1] = descriptor[2] = 0;
-	const auto gettime = reinterpret_cast<long (*)(long, long *)>(descriptor);
+	const auto gettime = reinterpret_cast<int (*)(int, long *)>(descriptor);
 #else
-	const auto gettime = reinterpret_cast<long (*)(long, long *)>(t->fn);
+	const auto gettime = reinterpret_cast<int (*)(int, long *)>(t->fn);
 #endif
 	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->before);
 	t->result = gettime(CLOCK_MONOTONIC, t->vdso);
@@ -681,7 +770,7 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 	if (const int sig = guarded(time_all, &t))
 		wrong(line, "calling %s raised %s", self.arch->vdso_gettime, sig == SIGILL ? "SIGILL" : "SIGSEGV");
 	else if (t.result != 0)
-		wrong(line, "%s failed (%ld)", self.arch->vdso_gettime, t.result);
+		wrong(line, "%s failed (%d)", self.arch->vdso_gettime, t.result);
 	else if (!not_later(t.before, t.vdso) || !not_later(t.vdso, t.after))
 		wrong(line, "%s disagrees with the clock_gettime system call", self.arch->vdso_gettime);
 	else
@@ -731,7 +820,7 @@ void check_rseq_align(unsigned long v, Line &line)
 	if (v < 32 || (v & (v - 1)) != 0)
 		wrong(line, "not a power of two of at least 32");
 	else
-		hold(line, "a power of two of at least 32");
+		hold(line, "within rseq's bounds: a power of two of at least 32");
 }
 
 void check_ignore(unsigned long, Line &line)
@@ -752,7 +841,7 @@ static bool in(unsigned long type, const unsigned long *list)
 static bool handed_here(unsigned long type)
 {
 	const Arch *const a = self.arch;
-	return in(type, handed_everywhere) || in(type, handed_later) || in(type, a->always) || in(type, a->sometimes);
+	return in(type, handed_everywhere) || in(type, a->always) || in(type, a->sometimes);
 }
 
 // What the C library's loader rewrites when it is run as the program.
@@ -781,9 +870,13 @@ void judge(size_t i, Line &line)
 		untold(line, "nothing here to check it against");
 	const bool same_shape = self.kernel_source != nullptr && self.kernel_entries == self.entries;
 	if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value)) {
+		char shown[320];
 		if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type)) {
-			hold(line, "%s, run as the program, put it in place of the kernel's %#lx", self.interp,
-			     self.kernel[i].value);
+			hold(line, "%s, run as the program, put it in place of the kernel's %#lx",
+			     quoted(self.interp, shown, sizeof shown), self.kernel[i].value);
+		} else if (self.loader_first) {
+			hold(line, "the kernel's copy describes %s, which ran first and laid this vector",
+			     quoted(self.kernel_ran, shown, sizeof shown));
 		} else {
 			const Type *const theirs = type_of(self.kernel[i].type);
 			char number[24];
@@ -794,19 +887,36 @@ void judge(size_t i, Line &line)
 	}
 }
 
+// The release from which Linux hands the type to every program here, or null.
+static const Since *since_here(const Type &t)
+{
+	for (const Since *s = t.since; s != nullptr && s->arch != nullptr; s++)
+		if (strcmp(s->arch, self.arch->name) == 0)
+			return s;
+	return nullptr;
+}
+
+static bool running_since(const Since &s)
+{
+	const unsigned *const r = self.release;
+	return r[0] > s.major || (r[0] == s.major && r[1] >= s.minor);
+}
+
 void judge_missing(unsigned long type, bool always, Line &line)
 {
 	const Type *const t = type_of(type);
+	const Since *const since = since_here(*t);
 	line.mark = '-';
 	// hold() keeps the '-'.
 	if (always && type == AT_BASE && self.interp == nullptr)
 		hold(line, "%s", t->absent);
-	else if (always) {
+	else if (always)
 		wrong(line, "Linux's ELF loader hands it to every program");
-	} else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_runs()) {
+	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_runs())
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
-	} else {
+	else if (since != nullptr && running_since(*since))
+		wrong(line, "Linux %u.%u and later hand it to every %s program; this kernel is %u.%u", since->major,
+		      since->minor, self.arch->name, self.release[0], self.release[1]);
+	else
 		hold(line, "%s", t->absent != nullptr ? t->absent : "not handed here");
-		line.mark = '-';
-	}
 }

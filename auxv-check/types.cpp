@@ -3,6 +3,24 @@
 
 #include "rules.hpp"
 
+namespace {
+
+const Since since_AT_HWCAP2[] = {{"i386", 6, 1}, {"x86_64", 6, 1}, {"aarch64", 6, 1}, {"arm", 6, 1}, {"ppc64", 6, 1}, {"powerpc", 6, 1}, {}};
+const Since since_AT_RSEQ_FEATURE_SIZE[] = {{"i386", 6, 3}, {"x86_64", 6, 3}, {"aarch64", 6, 3}, {"arm", 6, 3}, {"s390x", 6, 3}, {"ppc64", 6, 3}, {"powerpc", 6, 3}, {"riscv64", 6, 3}, {"mips", 6, 3}, {"mips64", 6, 3}, {}};
+const Since since_AT_RSEQ_ALIGN[] = {{"i386", 6, 3}, {"x86_64", 6, 3}, {"aarch64", 6, 3}, {"arm", 6, 3}, {"s390x", 6, 3}, {"ppc64", 6, 3}, {"powerpc", 6, 3}, {"riscv64", 6, 3}, {"mips", 6, 3}, {"mips64", 6, 3}, {}};
+const Since since_AT_SYSINFO_EHDR[] = {{"s390x", 6, 1}, {"mips", 6, 1}, {"mips64", 6, 1}, {"ppc64", 6, 1}, {"powerpc", 6, 1}, {}};
+const Since since_AT_L1I_CACHESIZE[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L1I_CACHEGEOMETRY[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L1D_CACHESIZE[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L1D_CACHEGEOMETRY[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L2_CACHESIZE[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L2_CACHEGEOMETRY[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L3_CACHESIZE[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_L3_CACHEGEOMETRY[] = {{"riscv64", 6, 1}, {}};
+const Since since_AT_MINSIGSTKSZ[] = {{"x86_64", 5, 14}, {"i386", 5, 14}, {"aarch64", 4, 18}, {"ppc64", 6, 1}, {"powerpc", 6, 1}, {}};
+
+} // namespace
+
 const Type types[] = {
 	{.number = AT_NULL, .name = "AT_NULL"},
 	{.number = AT_IGNORE, .name = "AT_IGNORE", .rule = check_ignore},
@@ -30,30 +48,30 @@ const Type types[] = {
 	{.number = AT_SECURE, .name = "AT_SECURE", .rule = check_secure},
 	{.number = AT_BASE_PLATFORM, .name = "AT_BASE_PLATFORM", .hex = true, .rule = check_base_platform, .absent = "no platform string"},
 	{.number = AT_RANDOM, .name = "AT_RANDOM", .hex = true, .rule = check_random},
-	{.number = AT_HWCAP2, .name = "AT_HWCAP2", .hex = true, .rule = check_hwcap2, .absent = "no second capability word: none of its features"},
-	{.number = AT_RSEQ_FEATURE_SIZE, .name = "AT_RSEQ_FEATURE_SIZE", .rule = check_rseq_size, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"},
-	{.number = AT_RSEQ_ALIGN, .name = "AT_RSEQ_ALIGN", .rule = check_rseq_align, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"},
+	{.number = AT_HWCAP2, .name = "AT_HWCAP2", .hex = true, .rule = check_hwcap2, .absent = "no second capability word: none of its features", .since = since_AT_HWCAP2},
+	{.number = AT_RSEQ_FEATURE_SIZE, .name = "AT_RSEQ_FEATURE_SIZE", .rule = check_rseq_size, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed", .since = since_AT_RSEQ_FEATURE_SIZE},
+	{.number = AT_RSEQ_ALIGN, .name = "AT_RSEQ_ALIGN", .rule = check_rseq_align, .absent = "Linux hands it since 6.3: without it the original 32-byte rseq area is assumed", .since = since_AT_RSEQ_ALIGN},
 	{.number = AT_HWCAP3, .name = "AT_HWCAP3", .hex = true},
 	{.number = AT_HWCAP4, .name = "AT_HWCAP4", .hex = true},
 	{.number = AT_EXECFN, .name = "AT_EXECFN", .hex = true, .rule = check_execfn},
 	{.number = AT_SYSINFO, .name = "AT_SYSINFO", .hex = true, .rule = check_sysinfo, .absent = "no vDSO entry for system calls: the C library uses int $0x80"},
-	{.number = AT_SYSINFO_EHDR, .name = "AT_SYSINFO_EHDR", .hex = true, .rule = check_sysinfo_ehdr, .absent = "no vDSO: every time call is a system call"},
+	{.number = AT_SYSINFO_EHDR, .name = "AT_SYSINFO_EHDR", .hex = true, .rule = check_sysinfo_ehdr, .absent = "no vDSO: every time call is a system call", .since = since_AT_SYSINFO_EHDR},
 	{.number = AT_L1I_CACHESHAPE, .name = "AT_L1I_CACHESHAPE"},
 	{.number = AT_L1D_CACHESHAPE, .name = "AT_L1D_CACHESHAPE"},
 	{.number = AT_L2_CACHESHAPE, .name = "AT_L2_CACHESHAPE"},
 	{.number = AT_L3_CACHESHAPE, .name = "AT_L3_CACHESHAPE"},
-	{.number = AT_L1I_CACHESIZE, .name = "AT_L1I_CACHESIZE", .absent = "no cache description"},
-	{.number = AT_L1I_CACHEGEOMETRY, .name = "AT_L1I_CACHEGEOMETRY", .absent = "no cache description"},
-	{.number = AT_L1D_CACHESIZE, .name = "AT_L1D_CACHESIZE", .absent = "no cache description"},
-	{.number = AT_L1D_CACHEGEOMETRY, .name = "AT_L1D_CACHEGEOMETRY", .absent = "no cache description"},
-	{.number = AT_L2_CACHESIZE, .name = "AT_L2_CACHESIZE", .absent = "no cache description"},
-	{.number = AT_L2_CACHEGEOMETRY, .name = "AT_L2_CACHEGEOMETRY", .absent = "no cache description"},
-	{.number = AT_L3_CACHESIZE, .name = "AT_L3_CACHESIZE", .absent = "no cache description"},
-	{.number = AT_L3_CACHEGEOMETRY, .name = "AT_L3_CACHEGEOMETRY", .absent = "no cache description"},
+	{.number = AT_L1I_CACHESIZE, .name = "AT_L1I_CACHESIZE", .absent = "no cache description", .since = since_AT_L1I_CACHESIZE},
+	{.number = AT_L1I_CACHEGEOMETRY, .name = "AT_L1I_CACHEGEOMETRY", .absent = "no cache description", .since = since_AT_L1I_CACHEGEOMETRY},
+	{.number = AT_L1D_CACHESIZE, .name = "AT_L1D_CACHESIZE", .absent = "no cache description", .since = since_AT_L1D_CACHESIZE},
+	{.number = AT_L1D_CACHEGEOMETRY, .name = "AT_L1D_CACHEGEOMETRY", .absent = "no cache description", .since = since_AT_L1D_CACHEGEOMETRY},
+	{.number = AT_L2_CACHESIZE, .name = "AT_L2_CACHESIZE", .absent = "no cache description", .since = since_AT_L2_CACHESIZE},
+	{.number = AT_L2_CACHEGEOMETRY, .name = "AT_L2_CACHEGEOMETRY", .absent = "no cache description", .since = since_AT_L2_CACHEGEOMETRY},
+	{.number = AT_L3_CACHESIZE, .name = "AT_L3_CACHESIZE", .absent = "no cache description", .since = since_AT_L3_CACHESIZE},
+	{.number = AT_L3_CACHEGEOMETRY, .name = "AT_L3_CACHEGEOMETRY", .absent = "no cache description", .since = since_AT_L3_CACHEGEOMETRY},
 	{.number = AT_ADI_BLKSZ, .name = "AT_ADI_BLKSZ", .rule = check_adi_blksz},
 	{.number = AT_ADI_NBITS, .name = "AT_ADI_NBITS", .rule = check_adi_nbits},
 	{.number = AT_ADI_UEONADI, .name = "AT_ADI_UEONADI"},
-	{.number = AT_MINSIGSTKSZ, .name = "AT_MINSIGSTKSZ", .rule = check_minsigstksz, .absent = "programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows"},
+	{.number = AT_MINSIGSTKSZ, .name = "AT_MINSIGSTKSZ", .rule = check_minsigstksz, .absent = "programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows", .since = since_AT_MINSIGSTKSZ},
 };
 
 const Type *type_of(unsigned long number)

@@ -29,12 +29,19 @@
 
 struct Line;
 
+// Linux of this release and later hands the type to every program on that architecture.
+struct Since {
+	const char *arch;  // as arches.cpp names it; null ends a list
+	unsigned major, minor;
+};
+
 struct Type {
 	unsigned long number;
 	const char *name;
 	bool hex = false;  // an address or a bit mask
 	void (*rule)(unsigned long value, Line &line) = nullptr;
 	const char *absent = nullptr;  // what its absence means, where Linux hands it at times
+	const Since *since = nullptr;
 };
 
 // The type of that number, or null for one Linux does not define.

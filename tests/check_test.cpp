@@ -9,6 +9,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -175,6 +178,155 @@ INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
 	                  Real{"NoRandomisation", Way::NoRandomisation},
 	                  Real{"ThroughSymlink", Way::ThroughSymlink}, Real{"SetUserId", Way::SetUserId},
 	                  Real{"ByItsInterpreter", Way::ByItsInterpreter}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// Where people start programs: sandboxes, loaders, debuggers, limits and
+// closed streams. Each gives the marks it must, nothing of auxv-check's own
+// trouble is blamed on the vector, and nothing right is called wrong.
+enum class Where {
+	FexecveCloseOnExec, FewDescriptors, BlockedSignals, TightAddressSpace, StreamsClosed, ReaderGone,
+	EscapedName, Argv0ASymlink, Proot, GdbBatch,
+};
+
+struct Environment {
+	const char *name;
+	Where where;
+	int status;                  // its exit status; -1: the closing line's verdict
+	const char *type = nullptr;  // a line that must be there, with its mark and what it says
+	char mark = ' ';
+	const char *says = "";
+};
+
+const Environment environments[] = {
+	{"FexecveCloseOnExec", Where::FexecveCloseOnExec, 0, "AT_EXECFN", ' ', "was closed at the exec"},
+	{"FewDescriptors", Where::FewDescriptors, 0, "AT_EXECFN", ' ', "holds this executable"},
+	{"BlockedSignals", Where::BlockedSignals, 0, "AT_MINSIGSTKSZ", ' ', "a signal used"},
+	{"TightAddressSpace", Where::TightAddressSpace, 0, "AT_PAGESZ", '?', "mmap: "},
+	{"StreamsClosed", Where::StreamsClosed, 2},
+	{"ReaderGone", Where::ReaderGone, 2},
+	{"EscapedName", Where::EscapedName, 0, "AT_EXECFN", ' ', "\\n! AT_SECURE 1 \\033[31m\" holds"},
+	{"Argv0ASymlink", Where::Argv0ASymlink, 0, "AT_EXECFN", ' ', "holds this executable"},
+	{"Proot", Where::Proot, -1},
+	{"GdbBatch", Where::GdbBatch, 0},
+};
+
+bool installed(const char *tool)
+{
+	return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class StartedWhere : public ::testing::TestWithParam<Environment> {
+protected:
+	void SetUp() override
+	{
+		if (emulated())
+			GTEST_SKIP() << "these are ways to start a program on the host";
+	}
+	TempDir tmp;
+};
+
+TEST_P(StartedWhere, GivesItsMarksAndBlamesNothingOfItsOwnOnTheVector)
+{
+	const Environment &e = GetParam();
+	const bool is_static = elf::read(checker()).interpreter_path.empty();
+	Launch launch;
+	launch.cwd = tmp.path();
+	// The lines a run may mark '!' here, for what is truly wrong there.
+	std::vector<std::string> wrong;
+	switch (e.where) {
+	case Where::FexecveCloseOnExec:
+		launch.wrapper = {"python3", "-c",
+			"import os, sys; fd = os.open(sys.argv[1], os.O_RDONLY | os.O_CLOEXEC); os.execve(fd, sys.argv[1:], {})"};
+		break;
+	case Where::FewDescriptors:
+		// Standard input, output, error and one more: no room for a pipe.
+		launch.wrapper = {"sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec prlimit --nofile=4 \"$@\"", "sh"};
+		break;
+	case Where::BlockedSignals:
+		launch.wrapper = {"python3", "-c",
+			"import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGUSR1, signal.SIGURG});"
+			" os.execv(sys.argv[1], sys.argv[1:])"};
+		break;
+	case Where::TightAddressSpace: {
+		// The least address space in which it runs to its end leaves no room
+		// for the megabytes its page size probe asks for.
+		for (long limit = 1 << 20; limit < 64 << 20; limit += 128 << 10) {
+			Launch tried = launch;
+			tried.wrapper = {"prlimit", "--as=" + std::to_string(limit)};
+			if (check(tried).closing.rfind("auxv-check: ", 0) == 0) {
+				launch = tried;
+				break;
+			}
+		}
+		ASSERT_FALSE(launch.wrapper.empty()) << "it never ran to its end under a limit of its address space";
+		// A limit that tight refuses the alternate stack too: said as '?'.
+		break;
+	}
+	case Where::StreamsClosed:
+		launch.wrapper = {"sh", "-c", "exec \"$@\" <&-", "sh"};
+		launch.wiring = Wiring::StdoutClosed;
+		break;
+	case Where::ReaderGone:
+		launch.wiring = Wiring::StdoutReaderGone;
+		break;
+	case Where::EscapedName:
+		launch.program = tmp / "x\n! AT_SECURE 1 \033[31m";
+		ASSERT_EQ(symlink(checker().c_str(), launch.program.c_str()), 0);
+		break;
+	case Where::Argv0ASymlink:
+		ASSERT_EQ(symlink("/bin/sh", (tmp / "sh").c_str()), 0);
+		launch.argv0 = tmp / "sh";
+		break;
+	case Where::Proot:
+		if (!installed("proot"))
+			GTEST_SKIP() << "no proot here (scripts/setup installs it)";
+		launch.wrapper = {"proot"};
+		// Its loader hands a static program the address it loaded it at.
+		if (is_static)
+			wrong = {"AT_BASE"};
+		break;
+	case Where::GdbBatch:
+		if (!installed("gdb"))
+			GTEST_SKIP() << "no gdb here (scripts/setup installs it)";
+		launch.wrapper = {"gdb", "-q", "-batch", "-ex", "run", "--args"};
+		break;
+	}
+	const Report r = check(launch);
+	if (e.status >= 0)
+		EXPECT_EQ(r.status, e.status) << shown(r);
+	else
+		EXPECT_EQ(r.status, wrong.empty() ? 0 : 1) << shown(r);
+	if (e.status == 2) {
+		EXPECT_NE(r.err.find("auxv-check: standard output: "), std::string::npos) << r.err;
+		return;
+	}
+	EXPECT_EQ(r.closing.rfind("auxv-check: ", 0), 0u) << "no closing line\n" << shown(r);
+	for (const Row &row : r.rows) {
+		if (row.mark == '!') {
+			EXPECT_NE(std::find(wrong.begin(), wrong.end(), row.name), wrong.end()) << row.line;
+		}
+		// gdb says its own lines in between.
+		if (e.where != Where::GdbBatch) {
+			EXPECT_TRUE(row.name.rfind("AT_", 0) == 0 || isdigit(static_cast<unsigned char>(row.name[0])))
+				<< "a line that is no entry's: " << row.line;
+		}
+	}
+	for (const std::string &type : wrong) {
+		bool found = false;
+		for (const Row &row : r.rows)
+			found |= row.name == type && row.mark == '!';
+		EXPECT_TRUE(found) << "no '!' line for " << type << "\n" << shown(r);
+	}
+	if (e.type != nullptr && handed(e.type)) {
+		bool found = false;
+		for (const Row &row : r.rows)
+			found |= row.name == e.type && row.mark == e.mark && row.line.find(e.says) != std::string::npos;
+		EXPECT_TRUE(found) << "no '" << e.mark << "' line for " << e.type << " saying \"" << e.says << "\"\n"
+		                   << shown(r);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, StartedWhere, ::testing::ValuesIn(environments),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // Each kind of wrong entry the vector's public faults have shown, laid by the

@@ -20,8 +20,19 @@ import sys
 #   hex: its value reads better in hex (an address or a bit mask);
 #   moves: an address, which address-space randomisation moves from run to run;
 #   rule: auxv-check's check of it, check_<rule> in auxv-check/rules.cpp;
-#   absent: what its absence means, where Linux hands it only at times.
-Type = collections.namedtuple("Type", "number name hex moves rule absent", defaults=(False, False, None, None))
+#   absent: what its absence means, where Linux hands it only at times;
+#   since: "ARCH RELEASE" for each architecture (auxv-check/arches.cpp's
+#     names) where Linux of that release and later hands it to every program,
+#     from the kernel's source (6.1) and history: there, when the running
+#     kernel is as new, its absence is wrong.
+Type = collections.namedtuple("Type", "number name hex moves rule absent since",
+                              defaults=(False, False, None, None, ()))
+
+# Architectures where Linux has rseq (HAVE_RSEQ in 6.1's arch/*/Kconfig).
+RSEQ = ("i386", "x86_64", "aarch64", "arm", "s390x", "ppc64", "powerpc", "riscv64", "mips", "mips64")
+# create_elf_tables() in 6.1 hands AT_HWCAP2 wherever asm/hwcap.h or
+# asm/elf.h defines ELF_HWCAP2, the compat loaders too.
+HWCAP2 = ("i386", "x86_64", "aarch64", "arm", "ppc64", "powerpc")
 
 TYPES = (
     Type(0, "AT_NULL"),
@@ -50,35 +61,48 @@ TYPES = (
     Type(23, "AT_SECURE", rule="secure"),
     Type(24, "AT_BASE_PLATFORM", hex=True, moves=True, rule="base_platform", absent="no platform string"),
     Type(25, "AT_RANDOM", hex=True, moves=True, rule="random"),
-    Type(26, "AT_HWCAP2", hex=True, rule="hwcap2", absent="no second capability word: none of its features"),
+    Type(26, "AT_HWCAP2", hex=True, rule="hwcap2", absent="no second capability word: none of its features",
+         since=tuple(f"{a} 6.1" for a in HWCAP2)),
+    # Linux 6.3, "rseq: Introduce feature size and alignment ELF auxiliary
+    # vector entries": fs/binfmt_elf.c under CONFIG_RSEQ, on by default.
     Type(27, "AT_RSEQ_FEATURE_SIZE", rule="rseq_size",
-         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"),
+         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed",
+         since=tuple(f"{a} 6.3" for a in RSEQ)),
     Type(28, "AT_RSEQ_ALIGN", rule="rseq_align",
-         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed"),
+         absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed",
+         since=tuple(f"{a} 6.3" for a in RSEQ)),
     Type(29, "AT_HWCAP3", hex=True),
     Type(30, "AT_HWCAP4", hex=True),
     Type(31, "AT_EXECFN", hex=True, moves=True, rule="execfn"),
     Type(32, "AT_SYSINFO", hex=True, moves=True, rule="sysinfo",
          absent="no vDSO entry for system calls: the C library uses int $0x80"),
+    # ARCH_DLINFO in 6.1 hands it with no condition on s390, mips and powerpc
+    # (x86, sparc, parisc and arm ask whether a vDSO was mapped).
     Type(33, "AT_SYSINFO_EHDR", hex=True, moves=True, rule="sysinfo_ehdr",
-         absent="no vDSO: every time call is a system call"),
+         absent="no vDSO: every time call is a system call",
+         since=("s390x 6.1", "mips 6.1", "mips64 6.1", "ppc64 6.1", "powerpc 6.1")),
     Type(34, "AT_L1I_CACHESHAPE"),  # alpha, sh
     Type(35, "AT_L1D_CACHESHAPE"),
     Type(36, "AT_L2_CACHESHAPE"),
     Type(37, "AT_L3_CACHESHAPE"),
-    Type(40, "AT_L1I_CACHESIZE", absent="no cache description"),  # powerpc, riscv, loongarch
-    Type(41, "AT_L1I_CACHEGEOMETRY", absent="no cache description"),
-    Type(42, "AT_L1D_CACHESIZE", absent="no cache description"),
-    Type(43, "AT_L1D_CACHEGEOMETRY", absent="no cache description"),
-    Type(44, "AT_L2_CACHESIZE", absent="no cache description"),
-    Type(45, "AT_L2_CACHEGEOMETRY", absent="no cache description"),
-    Type(46, "AT_L3_CACHESIZE", absent="no cache description"),
-    Type(47, "AT_L3_CACHEGEOMETRY", absent="no cache description"),
+    # riscv's ARCH_DLINFO in 6.1 hands the eight with an MMU, always.
+    Type(40, "AT_L1I_CACHESIZE", absent="no cache description", since=("riscv64 6.1",)),  # powerpc, riscv, loongarch
+    Type(41, "AT_L1I_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
+    Type(42, "AT_L1D_CACHESIZE", absent="no cache description", since=("riscv64 6.1",)),
+    Type(43, "AT_L1D_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
+    Type(44, "AT_L2_CACHESIZE", absent="no cache description", since=("riscv64 6.1",)),
+    Type(45, "AT_L2_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
+    Type(46, "AT_L3_CACHESIZE", absent="no cache description", since=("riscv64 6.1",)),
+    Type(47, "AT_L3_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
     Type(48, "AT_ADI_BLKSZ", rule="adi_blksz"),  # sparc
     Type(49, "AT_ADI_NBITS", rule="adi_nbits"),
     Type(50, "AT_ADI_UEONADI"),
+    # x86 since 5.14 ("x86/elf: Support a new ELF aux vector AT_MINSIGSTKSZ"),
+    # arm64 since 4.18 ("arm64: signal: Report signal frame size to userspace
+    # via auxv"); powerpc's ARCH_DLINFO and COMPAT_ARCH_DLINFO hand it in 6.1.
     Type(51, "AT_MINSIGSTKSZ", rule="minsigstksz",
-         absent="programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows"),
+         absent="programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows",
+         since=("x86_64 5.14", "i386 5.14", "aarch64 4.18", "ppc64 6.1", "powerpc 6.1")),
 )
 
 NAMES = {t.number: t.name for t in TYPES}
