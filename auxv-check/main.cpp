@@ -4,6 +4,8 @@
 #include "rules.hpp"
 #include "types.hpp"
 
+#include <getopt.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +33,32 @@ static void report_missing(unsigned long type, bool always, void *arg)
 		return;
 	Line line;
 	judge_missing(type, always, line);
-	emit(*static_cast<Report *>(arg), line.mark, type_of(type)->name, line.mark == '!' ? "missing" : "",
-	     line.text);
+	emit(*static_cast<Report *>(arg), line.mark, type, nullptr, line.text);
+}
+
+static const char usage[] = "usage: auxv-check [-hq] [--json] [--version]\n";
+
+static int help()
+{
+	printf("%s", usage);
+	printf("Say which entries of this process's auxiliary vector are wrong, and why: one\n"
+	       "line each, with a mark, the entry's name, its value and what was found.\n"
+	       "' ' holds: an independent source agrees, or, saying \"within\", a bound holds;\n"
+	       "'!' wrong: contradicted, unreadable, malformed, twice, or missing though Linux\n"
+	       "hands it to every program; '?' cannot be told here, and why; '-' absent,\n"
+	       "though Linux hands it at times, and what that means. Exit 0 when no line is\n"
+	       "'!', 1 when one is, 2 on trouble.\n"
+	       "  -q         print nothing; the exit status tells\n"
+	       "  --json     one JSON document: each line's type, name, value, mark and\n"
+	       "             evidence, and the counts\n"
+	       "  --version  print the version\n");
+	return fflush(stdout) != 0 || ferror(stdout) ? 2 : 0;
+}
+
+static int trouble(const char *what, const char *why)
+{
+	fprintf(stderr, "auxv-check: %s: %s\n%s", what, why, usage);
+	return 2;
 }
 
 int main(int argc, char **argv)
@@ -40,17 +66,35 @@ int main(int argc, char **argv)
 	// A reader that has gone is a failed write, exit 2, and not a death.
 	signal(SIGPIPE, SIG_IGN);
 	Report report;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "-q") == 0) {
+	enum { version = 1, json };
+	const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"json", no_argument, nullptr, json},
+	                        {"version", no_argument, nullptr, version}, {}};
+	opterr = 0;
+	for (int c; (c = getopt_long(argc, argv, "+hq", longs, nullptr)) != -1;) {
+		switch (c) {
+		case 'h':
+			return help();
+		case 'q':
 			report.quiet = true;
-		} else if (strcmp(argv[i], "-h") == 0 || strcmp(argv[i], "--help") == 0) {
-			printf("usage: auxv-check [-q]\n");
+			break;
+		case json:
+			report.json = true;
+			break;
+		case version:
+			printf("auxv-check %s\n", PRINT_AUXV_VERSION);
 			return fflush(stdout) != 0 || ferror(stdout) ? 2 : 0;
-		} else {
-			fprintf(stderr, "auxv-check: unknown argument %s\nusage: auxv-check [-q]\n", argv[i]);
-			return 2;
+		default: {
+			char option[64];
+			if (optopt != 0)
+				snprintf(option, sizeof option, "-%c", optopt);
+			else
+				snprintf(option, sizeof option, "%.60s", argv[optind - 1]);
+			return trouble(option, "unknown option");
+		}
 		}
 	}
+	if (optind < argc)
+		return trouble(argv[optind], "an operand, and auxv-check takes none");
 
 	gather(argc, argv);
 
@@ -66,15 +110,14 @@ int main(int argc, char **argv)
 	for (size_t i = 0; i < self.entries; i++) {
 		Line line;
 		judge(i, line);
-		value_text(self.auxv[i].type, self.auxv[i].value, value, sizeof value);
-		emit(report, line.mark, type_name(self.auxv[i].type, name, sizeof name), value, line.text);
+		emit(report, line.mark, self.auxv[i].type, &self.auxv[i].value, line.text);
 	}
 	if (self.arch != nullptr)
 		for_each_expected(report_missing, &report);
 	else
-		emit(report, '?', "AT_NULL", "", "no table of what Linux hands this architecture");
+		emit(report, '?', AT_NULL, nullptr, "no table of what Linux hands this architecture");
 	if (self.kernel_source == nullptr) {
-		emit(report, '?', "AT_NULL", "", "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
+		emit(report, '?', AT_NULL, nullptr, "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
 	} else if (self.kernel_entries != self.entries) {
 		char text[400];
 		snprintf(text, sizeof text, "this vector ends after %zu entries, %s after %zu", self.entries,
@@ -83,7 +126,7 @@ int main(int argc, char **argv)
 		const char mark = self.loader_first ? ' ' : '!';
 		if (self.loader_first)
 			snprintf(text + strlen(text), sizeof text - strlen(text), ", which describes what the kernel ran");
-		emit(report, mark, "AT_NULL", "", text);
+		emit(report, mark, AT_NULL, nullptr, text);
 	}
 	return finish(report);
 }

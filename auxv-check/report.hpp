@@ -1,10 +1,12 @@
-// The report: a line per entry in columns, and the closing count.
+// The report: a line per entry in columns, or one JSON document, and the closing count.
 #pragma once
 
 struct Report {
 	bool quiet = false;
+	bool json = false;
 	int name_width = 0, value_width = 0;
 	unsigned hold = 0, wrong = 0, untold = 0, absent = 0;
+	bool first = true;  // no line emitted yet
 };
 
 // The type's name, or its number for one Linux does not define.
@@ -13,6 +15,7 @@ const char *type_name(unsigned long type, char *buf, unsigned long size);
 void value_text(unsigned long type, unsigned long value, char *buf, unsigned long size);
 // Widens the columns to fit a name and a value.
 void fit(Report &r, const char *name, const char *value);
-void emit(Report &r, char mark, const char *name, const char *value, const char *text);
+// One line: `value` null for an entry that is missing or no entry's.
+void emit(Report &r, char mark, unsigned long type, const unsigned long *value, const char *text);
 // The closing count; the exit status: 2 when the report could not be written.
-int finish(const Report &r);
+int finish(Report &r);

@@ -725,13 +725,54 @@ TEST_P(CommandLine, ExitsAsItSaysAndWritesOnlyWhatItShould)
 		EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
 }
 
+const std::string usage = "usage: auxv-check [-hq] [--json] [--version]\n";
+const std::string version = std::string("auxv-check ") + built::version + "\n";
+
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
 	::testing::Values(
 		Invocation{"QuietPrintsNothing", {"-q"}, Wiring::Apart, -1, "", ""},
-		Invocation{"HelpPrintsTheUsage", {"-h"}, Wiring::Apart, 0, "usage: auxv-check [-q]\n", ""},
-		Invocation{"UnknownOptionIsTrouble", {"-x"}, Wiring::Apart, 2, "", "auxv-check: unknown argument -x"},
-		Invocation{"OperandIsTrouble", {"file"}, Wiring::Apart, 2, "", "usage: auxv-check [-q]"},
-		Invocation{"ReportLostIsTrouble", {}, Wiring::StdoutClosed, 2, "", "auxv-check: standard output: "}),
+		Invocation{"HelpPrintsTheUsage", {"-h"}, Wiring::Apart, 0, usage.c_str(), ""},
+		Invocation{"HelpInAClusterOfOptions", {"-qh"}, Wiring::Apart, 0, usage.c_str(), ""},
+		Invocation{"LongHelp", {"--help"}, Wiring::Apart, 0, usage.c_str(), ""},
+		Invocation{"VersionIsTheProjects", {"--version"}, Wiring::Apart, 0, version.c_str(), ""},
+		Invocation{"DoubleDashEndsTheOptions", {"-q", "--"}, Wiring::Apart, -1, "", ""},
+		Invocation{"UnknownOptionIsTrouble", {"-x"}, Wiring::Apart, 2, "", "auxv-check: -x: unknown option"},
+		Invocation{"UnknownOptionInAClusterIsTrouble", {"-qx"}, Wiring::Apart, 2, "", "auxv-check: -x: unknown option"},
+		Invocation{"UnknownLongOptionIsTrouble", {"--quiet"}, Wiring::Apart, 2, "", "auxv-check: --quiet: unknown option"},
+		Invocation{"OperandIsTrouble", {"file"}, Wiring::Apart, 2, "", usage.c_str()},
+		Invocation{"OperandAfterDoubleDashIsTrouble", {"--", "-q"}, Wiring::Apart, 2, "", "auxv-check: -q: an operand"},
+		Invocation{"ReportLostIsTrouble", {}, Wiring::StdoutClosed, 2, "", "auxv-check: standard output: "},
+		Invocation{"HelpLostIsTrouble", {"-h"}, Wiring::StdoutClosed, 2, "", ""}),
 	[](const auto &info) { return std::string(info.param.name); });
+
+// --json: one document that Python's json reads, holding what the text
+// report of a run in the same place says, line for line.
+TEST(JsonReport, IsOneDocumentThatSaysWhatTheTextReportSays)
+{
+	TempDir tmp;
+	Launch launch;
+	launch.cwd = tmp.path();
+	launch.args = {"--json"};
+	const Outcome json = run([&] { Launch l = launch; l.program = checker(); return l; }());
+	launch.args = {};
+	const Report text = check(launch);
+	ASSERT_EQ(json.status, text.status) << json.out << shown(text);
+	spill(tmp / "report.json", json.out);
+	// The lines as the text report has them, spaces squeezed, numbers that
+	// move between runs (addresses, random bytes, sizes) left out.
+	const std::string reader = std::string("python3 ") + built::source_dir + "/tests/json_report.py " +
+	                           (tmp / "report.json") + " > " + (tmp / "lines");
+	ASSERT_EQ(system(reader.c_str()), 0) << json.out;
+	std::string want;
+	for (const Row &row : text.rows)
+		want += std::string(1, row.mark) + "|" + row.line.substr(1) + "\n";
+	want += text.closing + "\n";
+	spill(tmp / "text", want);
+	const std::string squeeze = std::string("python3 ") + built::source_dir + "/tests/json_report.py --text " +
+	                            (tmp / "text") + " > " + (tmp / "want");
+	ASSERT_EQ(system(squeeze.c_str()), 0);
+	EXPECT_EQ(slurp(tmp / "lines"), slurp(tmp / "want"));
+	EXPECT_EQ(json.err, "");
+}
 
 } // namespace
