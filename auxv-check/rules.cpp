@@ -3,6 +3,7 @@
 
 #include "cpu.hpp"
 #include "evidence.hpp"
+#include "report.hpp"
 #include "types.hpp"
 #include "vdso.hpp"
 
@@ -870,20 +871,18 @@ void judge(size_t i, Line &line)
 		untold(line, "nothing here to check it against");
 	const bool same_shape = self.kernel_source != nullptr && self.kernel_entries == self.entries;
 	if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value)) {
-		char shown[320];
-		if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type)) {
-			hold(line, "%s, run as the program, put it in place of the kernel's %#lx",
-			     quoted(self.interp, shown, sizeof shown), self.kernel[i].value);
-		} else if (self.loader_first) {
+		// The kernel's value as the report shows values: a count in decimal.
+		char shown[320], theirs[32], number[24];
+		value_text(self.kernel[i].type, self.kernel[i].value, theirs, sizeof theirs);
+		if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type))
+			hold(line, "%s, run as the program, put it in place of the kernel's %s",
+			     quoted(self.interp, shown, sizeof shown), theirs);
+		else if (self.loader_first)
 			hold(line, "the kernel's copy describes %s, which ran first and laid this vector",
 			     quoted(self.kernel_ran, shown, sizeof shown));
-		} else {
-			const Type *const theirs = type_of(self.kernel[i].type);
-			char number[24];
-			snprintf(number, sizeof number, "%lu", self.kernel[i].type);
-			wrong(line, "%s has %s %#lx here", self.kernel_source, theirs != nullptr ? theirs->name : number,
-			      self.kernel[i].value);
-		}
+		else
+			wrong(line, "%s has %s %s here", self.kernel_source,
+			      type_name(self.kernel[i].type, number, sizeof number), theirs);
 	}
 }
 
