@@ -598,6 +598,36 @@ INSTANTIATE_TEST_SUITE_P(Cpus, CpuChoice, ::testing::ValuesIn(choices_here()),
 	[](const auto &info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CpuChoice);
 
+// An entry that Linux of the running release hands every program, missing,
+// is wrong, with the release; under an older release it is only absent.
+class MissingByRelease : public OnTheShim<::testing::TestWithParam<bool>> {};
+
+TEST_P(MissingByRelease, IsWrongFromTheReleaseThatHandsItOnAndAbsentBefore)
+{
+	const bool older = GetParam();
+	if (!applies(Only::X86) || emulated())
+		GTEST_SKIP() << "x86's AT_MINSIGSTKSZ (5.14), on the host's kernel";
+	if (!handed("AT_MINSIGSTKSZ"))
+		GTEST_SKIP() << "this kernel hands no AT_MINSIGSTKSZ";
+	if (older && system("setarch --uname-2.6 true >/dev/null 2>&1") != 0)
+		GTEST_SKIP() << "this host refuses the 2.6 uname personality";
+	Launch launch;
+	launch.edit = "51-";
+	// The shim's edit makes the kernel's copy longer: that line is '!' too.
+	if (older)
+		launch.wrapper = {"setarch", "--uname-2.6"};
+	const Report r = check(launch);
+	bool found = false;
+	for (const Row &row : r.rows)
+		if (row.name == "AT_MINSIGSTKSZ")
+			found = older ? row.mark == '-' : row.mark == '!' && row.line.find("Linux 5.14 and later") != std::string::npos;
+	EXPECT_TRUE(found) << shown(r);
+	EXPECT_TRUE(sums_up(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MissingByRelease, ::testing::Values(false, true),
+	[](const auto &info) { return std::string(info.param ? "Older" : "Running"); });
+
 // Entries that are odd but not wrong: each is listed with the mark that says
 // so. The edit itself makes the kernel's copy differ, which is its own '!'.
 struct Oddity {
