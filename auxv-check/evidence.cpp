@@ -80,20 +80,19 @@ void read_maps(Addr entry)
 	// A line is at most a path beyond its fixed fields.
 	static char buf[PATH_MAX + 256];
 	size_t len = 0;
-	bool more = true;
-	while (more || len > 0) {
-		if (more) {
+	for (bool more = true;;) {
+		char *nl = static_cast<char *>(memchr(buf, '\n', len));
+		if (nl == nullptr && more && len < sizeof buf - 1) {
 			const ssize_t n = read(fd, buf + len, sizeof buf - 1 - len);
 			more = n > 0;
 			len += more ? static_cast<size_t>(n) : 0;
-		}
-		buf[len] = '\0';
-		char *nl = strchr(buf, '\n');
-		if (nl == nullptr && more && len < sizeof buf - 1)
 			continue;
+		}
+		if (len == 0)
+			break;
 		if (nl == nullptr)
 			nl = buf + len;  // the last line, or one too long to hold: taken as it is
-		const size_t used = static_cast<size_t>(nl - buf) + (*nl == '\n');
+		const size_t used = static_cast<size_t>(nl - buf) + (nl < buf + len);
 		*nl = '\0';
 		const Mapping m = mapping_of(buf);
 		if (in(m, stack)) {

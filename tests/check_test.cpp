@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
 // trouble is blamed on the vector, and nothing right is called wrong.
 enum class Where {
 	FexecveCloseOnExec, FewDescriptors, BlockedSignals, TightAddressSpace, StreamsClosed, ReaderGone,
-	EscapedName, Argv0ASymlink, Proot, GdbBatch,
+	EscapedName, Argv0ASymlink, Proot, GdbBatch, LongMaps,
 };
 
 struct Environment {
@@ -208,6 +208,7 @@ const Environment environments[] = {
 	{"Argv0ASymlink", Where::Argv0ASymlink, 0, "AT_EXECFN", ' ', "holds this executable"},
 	{"Proot", Where::Proot, -1},
 	{"GdbBatch", Where::GdbBatch, 0},
+	{"LongMaps", Where::LongMaps, 0, "AT_RANDOM", ' ', ""},
 };
 
 bool installed(const char *tool)
@@ -289,6 +290,11 @@ TEST_P(StartedWhere, GivesItsMarksAndBlamesNothingOfItsOwnOnTheVector)
 		if (!installed("gdb"))
 			GTEST_SKIP() << "no gdb here (scripts/setup installs it)";
 		launch.wrapper = {"gdb", "-q", "-batch", "-ex", "run", "--args"};
+		break;
+	case Where::LongMaps:
+		if (is_static)
+			GTEST_SKIP() << "a static executable takes no preloaded library";
+		launch.preload = built::maps_library;
 		break;
 	}
 	const Report r = check(launch);
