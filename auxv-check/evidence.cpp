@@ -1,7 +1,6 @@
 // What the process knows of itself without the vector, gathered once before any check.
 #include "evidence.hpp"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
