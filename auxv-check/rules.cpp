@@ -894,6 +894,17 @@ static const Since *since_here(const Type &t)
 	return nullptr;
 }
 
+// Linux hands the rseq pair only where it is built with rseq (CONFIG_RSEQ),
+// whose system call then answers anything but ENOSYS: EINVAL for no area.
+static bool has_rseq()
+{
+#ifdef SYS_rseq
+	return syscall(SYS_rseq, nullptr, 0, 0, 0) == 0 || errno != ENOSYS;
+#else
+	return false;
+#endif
+}
+
 static bool running_since(const Since &s)
 {
 	const unsigned *const r = self.release;
@@ -912,6 +923,9 @@ void judge_missing(unsigned long type, bool always, Line &line)
 		wrong(line, "Linux's ELF loader hands it to every program");
 	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_runs())
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
+	else if ((type == AT_RSEQ_FEATURE_SIZE || type == AT_RSEQ_ALIGN) && since != nullptr &&
+	         running_since(*since) && !has_rseq())
+		hold(line, "no rseq system call here (ENOSYS), and Linux hands the pair only with it");
 	else if (since != nullptr && running_since(*since))
 		wrong(line, "Linux %u.%u and later hand it to every %s program; this kernel is %u.%u", since->major,
 		      since->minor, self.arch->name, self.release[0], self.release[1]);

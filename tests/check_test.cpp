@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -633,6 +637,42 @@ TEST_P(MissingByRelease, IsWrongFromTheReleaseThatHandsItOnAndAbsentBefore)
 
 INSTANTIATE_TEST_SUITE_P(Releases, MissingByRelease, ::testing::Values(false, true),
 	[](const auto &info) { return std::string(info.param ? "Older" : "Running"); });
+
+// Linux hands the rseq pair only when built with rseq, whose system call then
+// answers anything but ENOSYS: missing, the pair is wrong where the call is
+// there and only absent where it answers ENOSYS, as a seccomp filter makes it.
+class RseqPair : public OnTheShim<::testing::TestWithParam<bool>> {};
+
+TEST_P(RseqPair, IsWrongMissingOnlyWhereTheRseqSystemCallIs)
+{
+#ifdef SYS_rseq
+	const bool enosys = GetParam();
+	utsname u;
+	unsigned major = 0, minor = 0;
+	if (uname(&u) != 0 || sscanf(u.release, "%u.%u", &major, &minor) != 2 || major * 1000 + minor < 6003)
+		GTEST_SKIP() << "Linux hands the rseq pair since 6.3";
+	if (emulated())
+		GTEST_SKIP() << "the emulator answers the program's system calls, not this kernel";
+	Launch launch;
+	launch.edit = "27- 28-";
+	if (enosys)
+		launch.enosys = SYS_rseq;
+	const Report r = check(launch);
+	unsigned lines = 0;
+	for (const Row &row : r.rows)
+		if (row.name == "AT_RSEQ_FEATURE_SIZE" || row.name == "AT_RSEQ_ALIGN") {
+			lines++;
+			EXPECT_EQ(row.mark, enosys ? '-' : '!') << row.line;
+		}
+	EXPECT_EQ(lines, 2u) << shown(r);
+	EXPECT_TRUE(sums_up(r));
+#else
+	GTEST_SKIP() << "Linux has no rseq here";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, RseqPair, ::testing::Values(false, true),
+	[](const auto &info) { return std::string(info.param ? "AnswersEnosys" : "There"); });
 
 // Entries that are odd but not wrong: each is listed with the mark that says
 // so. The edit itself makes the kernel's copy differ, which is its own '!'.

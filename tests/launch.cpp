@@ -6,8 +6,11 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -360,6 +364,17 @@ pid_t start(const Launch &launch, const std::string &path, std::vector<std::stri
 		const rlim_t size = static_cast<rlim_t>(launch.file_size_limit);
 		const rlimit limit{size, size};
 		if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+			_exit(126);
+	}
+	if (launch.enosys >= 0) {
+		sock_filter code[] = {
+			BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+			BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(launch.enosys), 0, 1),
+			BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+			BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		};
+		const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof *code), code};
+		if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
 			_exit(126);
 	}
 	if (launch.trace)

@@ -70,6 +70,7 @@ struct Launch {
 	std::string edit;     // edits the shim makes to the real vector ("11=1000 7-")
 	std::string euid;     // an effective user id the shim takes before main
 	std::string preload;  // a library preloaded into the program alone
+	long enosys = -1;     // a system call a seccomp filter answers ENOSYS, as a kernel without it does
 };
 
 struct Outcome {
