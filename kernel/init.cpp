@@ -112,7 +112,7 @@ void prove(const char *name, bool show)
 		_exit(127);
 	}
 	static unsigned long words[most / sizeof(unsigned long)];
-	int status;
+	int status = 0;
 	if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
 		printf("%s %s did not stop at its exec\n", tag, name);
 		report_status(name, status);
