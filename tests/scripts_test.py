@@ -15,6 +15,11 @@ class Arguments(unittest.TestCase):
         ("check takes workflow presets", ["check", "native", "nope"], 2, "check: no workflow preset nope; there are: "),
         ("package takes Debian 12's architectures", ["package", "aarch64"], 2,
          "package: no architecture aarch64; one of: amd64 i386 arm64 "),
+        ("kernels takes the targets it boots", ["kernels", "native", "nope"], 2,
+         "kernels: no target nope; there are: native i386 "),
+        ("kernels takes its own options", ["kernels", "--nope", "native"], 2, "kernels: unrecognized arguments: --nope"),
+        ("kernels boots one kernel of a tree alone", ["kernels", "--kernel", "amd64", "native"], 2,
+         "kernels: --kernel needs --tree"),
     ]
 
     def test_refused_in_one_line(self):
