@@ -1,7 +1,8 @@
 // The witnesses: each capability bit asked of the CPU, one section per architecture.
 #include "cpu.hpp"
 
-#include <setjmp.h>
+#include "memory.hpp"
+
 #include <signal.h>
 #if defined(__riscv)
 #include <sys/prctl.h>
@@ -15,43 +16,10 @@
 namespace cpu {
 namespace {
 
-sigjmp_buf trap;
-
-void trapped(int sig)
-{
-	siglongjmp(trap, sig);
-}
-
-// Runs `fn` with SIGILL, SIGSEGV and SIGBUS caught and unblocked: 0 if it
-// ran, the signal it raised, or -1 when no handler could be set.
+// A probe, run by guarded(): 0 if it ran, the signal it raised, or -1.
 [[maybe_unused]] int trial(void (*fn)())
 {
-	struct sigaction catcher = {}, old[3];
-	catcher.sa_handler = trapped;
-	sigemptyset(&catcher.sa_mask);
-	const int sigs[3] = {SIGILL, SIGSEGV, SIGBUS};
-	sigset_t faults, mask;
-	sigemptyset(&faults);
-	for (int i = 0; i < 3; i++)
-		sigaddset(&faults, sigs[i]);
-	// A blocked fault signal kills instead of being delivered.
-	if (sigprocmask(SIG_UNBLOCK, &faults, &mask) != 0)
-		return -1;
-	int set = 0;
-	while (set < 3 && sigaction(sigs[set], &catcher, &old[set]) == 0)
-		set++;
-	int sig = -1;
-	if (set == 3) {
-		sig = sigsetjmp(trap, 1);
-		if (sig == 0)
-			fn();
-	}
-	while (set > 0) {
-		set--;
-		sigaction(sigs[set], &old[set], nullptr);
-	}
-	sigprocmask(SIG_SETMASK, &mask, nullptr);
-	return sig;
+	return guarded([](void *probe) { (*static_cast<void (**)()>(probe))(); }, &fn);
 }
 
 [[maybe_unused]] __attribute__((format(printf, 3, 4))) Answer answer(Has has, Answer &a, const char *format, ...)

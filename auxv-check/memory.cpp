@@ -148,19 +148,26 @@ int guarded(void (*fn)(void *), void *arg)
 	catcher.sa_handler = trapped;
 	sigemptyset(&catcher.sa_mask);
 	const int sigs[3] = {SIGSEGV, SIGBUS, SIGILL};
-	// The signals are unblocked while fn runs: a blocked SIGSEGV would kill.
 	sigset_t faults, mask;
 	sigemptyset(&faults);
-	for (int i = 0; i < 3; i++) {
-		sigaction(sigs[i], &catcher, &old[i]);
-		sigaddset(&faults, sigs[i]);
-	}
-	sigprocmask(SIG_UNBLOCK, &faults, &mask);
-	const int sig = sigsetjmp(trap, 1);
-	if (sig == 0)
-		fn(arg);
-	sigprocmask(SIG_SETMASK, &mask, nullptr);
 	for (int i = 0; i < 3; i++)
-		sigaction(sigs[i], &old[i], nullptr);
+		sigaddset(&faults, sigs[i]);
+	// A blocked fault signal kills instead of being delivered.
+	if (sigprocmask(SIG_UNBLOCK, &faults, &mask) != 0)
+		return -1;
+	int set = 0;
+	while (set < 3 && sigaction(sigs[set], &catcher, &old[set]) == 0)
+		set++;
+	int sig = -1;
+	if (set == 3) {
+		sig = sigsetjmp(trap, 1);
+		if (sig == 0)
+			fn(arg);
+	}
+	while (set > 0) {
+		set--;
+		sigaction(sigs[set], &old[set], nullptr);
+	}
+	sigprocmask(SIG_SETMASK, &mask, nullptr);
 	return sig;
 }

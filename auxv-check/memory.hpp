@@ -21,7 +21,8 @@ size_t fetch(void *to, Addr from, size_t size);
 // A NUL-terminated string at `from`: its length, or -1 when it is
 // unreadable before its NUL, -2 when it runs past `size`.
 long fetch_string(char *to, Addr from, size_t size);
-// Runs fn(arg) with SIGSEGV, SIGBUS and SIGILL caught: the signal that came,
-// or 0. What the report holds so far is written first, in case a debugger
-// stops the run there.
+// Runs fn(arg) with SIGSEGV, SIGBUS and SIGILL caught and unblocked: the
+// signal that came, 0, or -1 when no handler could be set (fn did not run).
+// What the report holds so far is written first, in case a debugger stops
+// the run there.
 int guarded(void (*fn)(void *), void *arg);

@@ -417,13 +417,14 @@ static void read_fsbase(void *)
 }
 #endif
 
-// The kernel sets HWCAP2_FSGSBASE exactly when it lets the instructions run.
-static bool fsgsbase_runs()
+// The kernel sets HWCAP2_FSGSBASE exactly when it lets the instructions run:
+// 0 when rdfsbase runs, the signal it raised, or -1 when it cannot be tried.
+static int fsgsbase_trial()
 {
 #if defined(__x86_64__)
-	return guarded(read_fsbase, nullptr) == 0;
+	return guarded(read_fsbase, nullptr);
 #else
-	return false;
+	return SIGILL;
 #endif
 }
 
@@ -526,8 +527,11 @@ void check_hwcap2(unsigned long v, Line &line)
 	if (arch != nullptr && arch->hwcap2_fsgsbase != 0) {
 		const unsigned long fsgsbase = arch->hwcap2_fsgsbase;
 		const bool claimed = v & fsgsbase;
-		const bool runs = fsgsbase_runs();
-		if (claimed != runs)
+		const int trial = fsgsbase_trial();
+		const bool runs = trial == 0;
+		if (trial < 0)
+			untold(line, "rdfsbase cannot be tried: no handler for SIGILL");
+		else if (claimed != runs)
 			wrong(line, runs ? "rdfsbase runs, yet no fsgsbase" : "fsgsbase, yet rdfsbase raises SIGILL");
 		else
 			hold(line, "fsgsbase %s, as rdfsbase %s", claimed ? "set" : "clear", runs ? "runs" : "faults");
@@ -767,7 +771,9 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 		      self.arch->vdso_version);
 	Times t = {};
 	t.fn = vdso.gettime;
-	if (const int sig = guarded(time_all, &t))
+	if (const int sig = guarded(time_all, &t); sig < 0)
+		untold(line, "%s cannot be called: no handler for SIGSEGV", self.arch->vdso_gettime);
+	else if (sig != 0)
 		wrong(line, "calling %s raised %s", self.arch->vdso_gettime, sig == SIGILL ? "SIGILL" : "SIGSEGV");
 	else if (t.result != 0)
 		wrong(line, "%s failed (%d)", self.arch->vdso_gettime, t.result);
@@ -921,7 +927,7 @@ void judge_missing(unsigned long type, bool always, Line &line)
 		hold(line, "%s", t->absent);
 	else if (always)
 		wrong(line, "Linux's ELF loader hands it to every program");
-	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_runs())
+	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_trial() == 0)
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
 	else if ((type == AT_RSEQ_FEATURE_SIZE || type == AT_RSEQ_ALIGN) && since != nullptr &&
 	         running_since(*since) && !has_rseq())
