@@ -16,12 +16,12 @@ using namespace harness;
 
 constexpr long long big = 3LL << 30;
 
-struct Case {
+struct BigFile {
 	const char *name;
 	bool error_path;  // the big file is the error path; else the output path
 };
 
-const Case cases[] = {
+const BigFile cases[] = {
 	{"OutputPath", false},
 	{"ErrorPath", true},
 };
@@ -32,7 +32,7 @@ long long size_of(const std::string &path)
 	return stat64(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-class ExistingFileOver2GiB : public ::testing::TestWithParam<Case> {};
+class ExistingFileOver2GiB : public ::testing::TestWithParam<BigFile> {};
 
 TEST_P(ExistingFileOver2GiB, IsTruncatedAndTakesItsListing)
 {
@@ -56,6 +56,6 @@ TEST_P(ExistingFileOver2GiB, IsTruncatedAndTakesItsListing)
 }
 
 INSTANTIATE_TEST_SUITE_P(LargeFiles, ExistingFileOver2GiB, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<BigFile> &info) { return info.param.name; });
 
 } // namespace

@@ -30,7 +30,7 @@ template <typename T> void put(std::vector<unsigned char> &image, size_t at, con
 }
 
 // A vDSO with three symbols (the null one, another, clock_gettime).
-std::vector<unsigned char> image(Hash hash, unsigned width)
+std::vector<unsigned char> vdso_image(Hash hash, unsigned width)
 {
 	std::vector<unsigned char> im(image_size);
 	Ehdr eh = {};
@@ -157,7 +157,7 @@ class VdsoParser : public ::testing::TestWithParam<Crafted> {};
 TEST_P(VdsoParser, FindsClockGettimeOrSaysWhyNot)
 {
 	const Crafted &c = GetParam();
-	std::vector<unsigned char> im = image(c.hash, c.width);
+	std::vector<unsigned char> im = vdso_image(c.hash, c.width);
 	if (c.spoil != nullptr)
 		c.spoil(im);
 	// Exactly as much as was readable, so that a read past it is a sanitizer's fault.
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Images, VdsoParser, ::testing::ValuesIn(crafted),
 // An image of another machine, or no ELF image at all, is no vDSO.
 TEST(VdsoParserRefuses, AnotherMachineAndNoElf)
 {
-	std::vector<unsigned char> im = image(Hash::Gnu, 4);
+	std::vector<unsigned char> im = vdso_image(Hash::Gnu, 4);
 	VdsoWanted want = {.machine = 0x4321, .gettime = "__vdso_clock_gettime", .syscall = nullptr};
 	EXPECT_STREQ(parse_vdso(im.data(), im.size(), mapped, want).why, "an ELF image of another class or machine");
 	im[1] = 'X';

@@ -10,12 +10,12 @@ namespace {
 
 using namespace harness;
 
-struct Case {
+struct Laid {
 	const char *name;
 	Words vector;  // end entry included
 };
 
-const Case vectors[] = {
+const Laid vectors[] = {
 	{"EndEntryFirst", {0, 0}},
 	{"WorkedExample", {4, 32, 0, 0}},
 	{"EndEntryValueNotPrinted", {6, 4096, 0, 0xffffffff}},
@@ -24,7 +24,7 @@ const Case vectors[] = {
 	{"Typical", typical()},
 };
 
-using MadeUpVector = OnTheShim<::testing::TestWithParam<std::tuple<Case, unsigned>>>;
+using MadeUpVector = OnTheShim<::testing::TestWithParam<std::tuple<Laid, unsigned>>>;
 
 TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 {
