@@ -71,7 +71,7 @@ Vdso failed(const char *why)
 // symbol of the longest chain, or 0; `outside` when it is broken.
 uint64_t gnu_symbols(const Image &im, uint64_t at)
 {
-	uint32_t nbuckets, base, bloom;
+	uint32_t nbuckets = 0, base = 0, bloom = 0;
 	if (!im.get(at, nbuckets) || !im.get(at + 4, base) || !im.get(at + 8, bloom))
 		return outside;
 	const uint64_t buckets = at + 16 + uint64_t{bloom} * sizeof(Addr);

@@ -30,7 +30,11 @@ TEST_P(Crowded, ListingsStayExactAndNothingPastTheSecondArgumentIsOpened)
 	launch.args = {"out", "err"};
 	for (unsigned i = 0; i < c.extra_args; i++)
 		launch.args.push_back("x" + std::to_string(i));
-	for (unsigned i = 0; i < c.variables; i++)
+	// qemu-user's own start-up takes time that grows as the square of the
+	// environment (1.8 s for 30,000 variables, 0.3 s for 10,000): under it a
+	// sixth as many still fill dozens of pages.
+	const unsigned variables = via_qemu() ? c.variables / 6 : c.variables;
+	for (unsigned i = 0; i < variables; i++)
 		launch.env.push_back("V" + std::to_string(i) + "=" + std::to_string(i));
 
 	const Outcome o = run(launch);
