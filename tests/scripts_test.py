@@ -1,6 +1,10 @@
 """The scripts refuse, in one line and status 2, what they do not take,
-before they set up, build or install anything."""
+before they set up, build or install anything; and scripts/kernels tells an
+x86 kernel it can start as a PVH guest."""
+import importlib.machinery
+import importlib.util
 import os
+import struct
 import subprocess
 import unittest
 
@@ -35,6 +39,49 @@ class Arguments(unittest.TestCase):
         done = subprocess.run([os.path.join(ROOT, "scripts", "release"), "-h"], capture_output=True, text=True)
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         self.assertEqual(done.stdout.splitlines()[0], "usage: scripts/release [-h]")
+
+
+def kernels_script():
+    loader = importlib.machinery.SourceFileLoader("kernels", os.path.join(ROOT, "scripts", "kernels"))
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("kernels", loader))
+    loader.exec_module(module)
+    return module
+
+
+def elf_with_notes(wide, notes, kind=4):
+    """An ELF image whose one program header, of type `kind`, covers these
+    (name, type) notes, each with a 4-byte description."""
+    body = b"".join(struct.pack("<III", len(name), 4, t) + name + b"\0" * (-len(name) % 4) + b"\1\0\0\0"
+                    for name, t in notes)
+    ehsize, phsize = (64, 56) if wide else (52, 32)
+    at = ehsize + phsize
+    head = b"\x7fELF" + bytes([2 if wide else 1, 1, 1]) + b"\0" * 9
+    if wide:
+        head += struct.pack("<HHIQQQIHHHHHH", 2, 62, 1, 0, ehsize, 0, 0, ehsize, phsize, 1, 0, 0, 0)
+        ph = struct.pack("<IIQQQQQQ", kind, 4, at, 0, 0, len(body), len(body), 4)
+    else:
+        head += struct.pack("<HHIIIIIHHHHHH", 2, 3, 1, 0, ehsize, 0, 0, ehsize, phsize, 1, 0, 0, 0)
+        ph = struct.pack("<IIIIIIII", kind, at, 0, 0, len(body), len(body), 4, 4)
+    return head + ph + body
+
+
+class PvhEntry(unittest.TestCase):
+    CASES = [
+        ("64-bit, Xen's entry note after another", True, [(b"GNU\0", 3), (b"Xen\0", 18)], 4, True),
+        ("32-bit, Xen's entry note", False, [(b"Xen\0", 18)], 4, True),
+        ("Xen's notes but not the entry", True, [(b"Xen\0", 6), (b"Xen\0", 5)], 4, False),
+        ("the entry's type under another name", True, [(b"GNU\0", 18)], 4, False),
+        ("the note outside any PT_NOTE", False, [(b"Xen\0", 18)], 1, False),
+    ]
+
+    def test_tells_the_kernels_qemu_can_enter_directly(self):
+        pvh_entry = kernels_script().pvh_entry
+        for name, wide, notes, kind, entered in self.CASES:
+            with self.subTest(name):
+                self.assertEqual(pvh_entry(elf_with_notes(wide, notes, kind)), entered)
+
+    def test_not_an_elf_image_is_none(self):
+        self.assertFalse(kernels_script().pvh_entry(b"MZ\0\0" + bytes(60)))
 
 
 if __name__ == "__main__":
