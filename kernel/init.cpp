@@ -87,24 +87,38 @@ size_t first_difference(const char *a, const char *b)
 	return line;
 }
 
+// /bin/NAME into `path`; false, said, when it is not there.
+bool present(const char *name, char (&path)[64])
+{
+	snprintf(path, sizeof path, "/bin/%s", name);
+	if (access(path, X_OK) == 0)
+		return true;
+	printf("%s %s absent\n", tag, name);
+	return false;
+}
+
+// fork, with what is printed so far out first; -1, said, when it fails.
+pid_t start(const char *name)
+{
+	fflush(stdout);
+	const pid_t pid = fork();
+	if (pid < 0)
+		printf("%s %s fork: %s\n", tag, name, strerror(errno));
+	return pid;
+}
+
 // Runs print-auxv stopped at its exec, reads the kernel's copy of its vector
 // there, and compares the listing and the dump with it byte for byte.
 void prove(const char *name, bool show)
 {
 	char path[64], out[64], err[64];
-	snprintf(path, sizeof path, "/bin/%s", name);
+	if (!present(name, path))
+		return;
 	snprintf(out, sizeof out, "/tmp/%s.out", name);
 	snprintf(err, sizeof err, "/tmp/%s.err", name);
-	if (access(path, X_OK) != 0) {
-		printf("%s %s absent\n", tag, name);
+	const pid_t pid = start(name);
+	if (pid < 0)
 		return;
-	}
-	fflush(stdout);
-	const pid_t pid = fork();
-	if (pid < 0) {
-		printf("%s %s fork: %s\n", tag, name, strerror(errno));
-		return;
-	}
 	if (pid == 0) {
 		char *const argv[] = {path, out, err, nullptr};
 		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
@@ -161,20 +175,17 @@ void prove(const char *name, bool show)
 void check(const char *name)
 {
 	char path[64];
-	snprintf(path, sizeof path, "/bin/%s", name);
-	if (access(path, X_OK) != 0) {
-		printf("%s %s absent\n", tag, name);
+	if (!present(name, path))
 		return;
-	}
 	int ends[2];
 	if (pipe(ends) != 0) {
 		printf("%s %s pipe: %s\n", tag, name, strerror(errno));
 		return;
 	}
-	fflush(stdout);
-	const pid_t pid = fork();
+	const pid_t pid = start(name);
 	if (pid < 0) {
-		printf("%s %s fork: %s\n", tag, name, strerror(errno));
+		close(ends[0]);
+		close(ends[1]);
 		return;
 	}
 	if (pid == 0) {
