@@ -1,6 +1,8 @@
 // What the process knows of itself without the vector, gathered once before any check.
 #include "evidence.hpp"
 
+#include "vector.hpp"
+
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -192,36 +194,12 @@ bool interpreter_ran()
 	return false;
 }
 
-// The vector, found as print-auxv finds it, so that both read the same one.
-const Entry *find_vector(int argc, char **argv)
-{
-	// The environment from argv: main may be handed the C library's copy.
-	char **p = argv + argc + 1;
-	while (*p != nullptr)
-		p++;
-	// A secure run's removed variables leave nulls before the vector, which
-	// Linux never begins with AT_NULL; none lies past the strings above.
-	const Addr end = reinterpret_cast<Addr>(p);
-	Addr strings = 0;
-	for (char **s = argv; s != p; s++) {
-		const Addr at = reinterpret_cast<Addr>(*s);
-		if (at > end && (strings == 0 || at < strings))
-			strings = at;
-	}
-#ifdef __hppa__
-	strings = ~Addr{0};  // the stack grows up: the strings lie below
-#endif
-	while (p[1] == nullptr && reinterpret_cast<Addr>(p + 2) < strings)
-		p++;
-	return reinterpret_cast<const Entry *>(p + 1);
-}
-
 } // namespace
 
 void gather(int argc, char **argv)
 {
 	self.argv = argv;
-	self.auxv = find_vector(argc, argv);
+	self.auxv = reinterpret_cast<const Entry *>(vector::find(argc, argv));
 	while (self.auxv[self.entries].type != 0)
 		self.entries++;
 

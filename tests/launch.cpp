@@ -181,20 +181,6 @@ const char *why_no_shim()
 	return nullptr;
 }
 
-const char *why_no_empty_vector()
-{
-	if (const char *const why = why_no_shim())
-		return why;
-#ifdef __hppa__
-	// The programs step over nulls up to the vector's first word, which from
-	// Linux is never AT_NULL; a stack that grows up has no strings above its
-	// arrays to stop them at an empty vector's end entry.
-	return "on a stack that grows up an empty vector cannot be told from a secure run's emptied slots";
-#else
-	return nullptr;
-#endif
-}
-
 bool preloadable()
 {
 	return why_no_shim() == nullptr;
@@ -256,6 +242,10 @@ std::vector<std::string> environment(const Launch &launch)
 		env.push_back("AUXV_SHIM_WORDS=" + words);
 		env.push_back("AUXV_SHIM_ENVC=" + std::to_string(launch.envc));
 	}
+	if (!launch.gone.empty())
+		env.push_back("AUXV_SHIM_GONE=" + launch.gone);
+	if (launch.as_the_kernel)
+		env.push_back("AUXV_SHIM_LAYOUT=kernel");
 	if (!launch.edit.empty())
 		env.push_back("AUXV_SHIM_EDIT=" + launch.edit);
 	if (!launch.euid.empty())

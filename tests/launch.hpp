@@ -34,9 +34,6 @@ bool via_qemu();
 // null when it can.
 const char *why_no_shim();
 bool preloadable();
-// Why a made-up vector that begins with its end entry cannot be laid here,
-// or null when it can.
-const char *why_no_empty_vector();
 
 // A setting from the environment, or the build's own when it is unset or empty.
 std::string setting(const char *name, const char *fallback);
@@ -60,6 +57,8 @@ struct Launch {
 	std::vector<std::string> env{"HOME=/", "LANG=C", "PATH=/usr/bin:/bin"};
 	Words vector;       // made-up words, end entry included; empty: the kernel's own
 	unsigned envc = 0;  // environment entries laid in front of a made-up vector
+	std::string gone;   // which of them are then removed in place ("0 3"), as unsetenv does
+	bool as_the_kernel = false;  // the strings laid beyond the arrays, as Linux lays a stack
 	Wiring wiring = Wiring::Apart;
 	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
 	std::string cwd;

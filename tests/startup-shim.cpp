@@ -158,6 +158,112 @@ size_t edited(const char *edits, char **argv, char **envp, unsigned long *out, s
 	return n;
 }
 
+constexpr char entry[] = "SHIM=1";
+
+size_t pages(size_t n)
+{
+	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	return (n + page - 1) / page * page;
+}
+
+size_t array_bytes(int argc, size_t envc, size_t nwords)
+{
+	return (argc + 1 + envc + 1) * sizeof(char *) + nwords * sizeof(unsigned long);
+}
+
+// argv and envp's pointers set, their strings copied to `strings` in order,
+// then the executable's name; the end of what was copied.
+char *lay_strings(char **av, int argc, char **argv, size_t envc, char *strings)
+{
+	char *at = strings;
+	for (int i = 0; i < argc; i++) {
+		av[i] = strcpy(at, argv[i]);
+		at += strlen(argv[i]) + 1;
+	}
+	av[argc] = nullptr;
+	char **const env = av + argc + 1;
+	for (size_t i = 0; i < envc; i++) {
+		env[i] = static_cast<char *>(memcpy(at, entry, sizeof entry));
+		at += sizeof entry;
+	}
+	env[envc] = nullptr;
+	return stpcpy(at, argc > 0 ? argv[0] : "") + 1;
+}
+
+size_t string_bytes(int argc, char **argv, size_t envc)
+{
+	size_t n = envc * sizeof entry + (argc > 0 ? strlen(argv[0]) + 1 : 1);
+	for (int i = 0; i < argc; i++)
+		n += strlen(argv[i]) + 1;
+	return n;
+}
+
+// Maps `size` bytes, read-write: at the end, a PROT_NONE page behind them.
+char *reserve(size_t size)
+{
+	return before_guard(pages(size));
+}
+
+// One mapping, as the kernel's stack has it but for the order: the strings
+// on the other side of the arrays, the environment's unreadable in pages of
+// their own, and the vector ending where an unmapped page begins.
+char **strings_apart(int argc, char **argv, size_t envc, size_t nwords)
+{
+	const size_t size = array_bytes(argc, envc, nwords);
+	const size_t args = pages(string_bytes(argc, argv, 0));
+	const size_t envs = pages(envc * sizeof entry + 1);
+#ifdef __hppa__
+	// The stack grows up, so the kernel lays its strings below: these go above.
+	const size_t page = pages(1);
+	char *const block = reserve(pages(size) + page + args + envs);
+	char **const av = reinterpret_cast<char **>(block + pages(size) - size);
+	seal(block + pages(size), page, PROT_NONE);
+	char *const text = block + pages(size) + page;
+#else
+	char *const block = reserve(args + envs + pages(size));
+	char *const text = block;
+	char **const av = reinterpret_cast<char **>(block + args + envs + pages(size) - size);
+#endif
+	lay_strings(av, argc, argv, 0, text);
+	char **const env = av + argc + 1;
+	for (size_t i = 0; i < envc; i++)
+		env[i] = static_cast<char *>(memcpy(text + args + i * sizeof entry, entry, sizeof entry));
+	env[envc] = nullptr;
+	seal(text + args, envs, PROT_NONE);
+	return av;
+}
+
+// One mapping laid as Linux lays a new stack: the arrays, zeros to a 16-byte
+// boundary, 16 random bytes, the platform string, the strings, the
+// executable's name and a null word at the mapping's end. Where the stack
+// grows up, the other way round, with zeros behind the vector up to the
+// unmapped page.
+char **as_the_kernel_lays(int argc, char **argv, size_t envc, size_t nwords)
+{
+	static const unsigned char random_bytes[16] = {0x9e, 0x37, 0x79, 0xb9, 0x7f, 0x4a, 0x7c, 0x15,
+	                                               0xf3, 0x9c, 0xc0, 0x60, 0x5c, 0xed, 0xc8, 0x34};
+	static const char platform[] = "shim";
+	const size_t size = array_bytes(argc, envc, nwords);
+	const size_t text = string_bytes(argc, argv, envc) + sizeof(char *);
+	const size_t between = sizeof random_bytes + sizeof platform + 11;
+	const size_t span = pages(size + 16 + between + text);
+	char *const block = reserve(span);
+#ifdef __hppa__
+	char *const strings = block;
+	char *const high = strings + text;
+	const uintptr_t arrays = (reinterpret_cast<uintptr_t>(high + between) + 15) / 16 * 16;
+#else
+	char *const strings = block + span - text;
+	char *const high = strings - between;
+	const uintptr_t arrays = (reinterpret_cast<uintptr_t>(high) - size) / 16 * 16;
+#endif
+	memcpy(high, random_bytes, sizeof random_bytes);
+	memcpy(high + sizeof random_bytes, platform, sizeof platform);
+	char **const av = reinterpret_cast<char **>(arrays);
+	lay_strings(av, argc, argv, envc, strings);
+	return av;
+}
+
 int trapped_main(int argc, char **argv, char **envp)
 {
 	// Effective ids apart from real ones, as a set-user-ID run has them.
@@ -190,43 +296,35 @@ int trapped_main(int argc, char **argv, char **envp)
 		nwords = edited(edits, argv, envp, edit, room);
 	}
 
-	// One mapping, as the kernel's stack has it but for the order: copies of
-	// the argument strings, the environment strings (unreadable), then argv,
-	// its null, the environment pointers, their null and the vector, which
-	// ends where the unmapped page begins. The strings lie below the arrays,
-	// so no string above them bounds a walk past the end entry: the page does.
-	static const char entry[] = "SHIM=1";
-	const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-	const auto pages = [page](size_t n) { return (n + page - 1) / page * page; };
-	size_t argbytes = 0;
-	for (int i = 0; i < argc; i++)
-		argbytes += strlen(argv[i]) + 1;
-	const size_t envbytes = envc * sizeof entry + 1;
-	const size_t size = (argc + 1 + envc + 1) * sizeof(char *) + nwords * sizeof(unsigned long);
-	char *const block = before_guard(pages(argbytes) + pages(envbytes) + pages(size));
-	char *const args = block;
-	char *const strings = args + pages(argbytes);
-	char *const arrays = strings + pages(envbytes) + pages(size) - size;
-
-	char **const av = reinterpret_cast<char **>(arrays);
-	for (int i = 0, at = 0; i < argc; i++) {
-		av[i] = strcpy(args + at, argv[i]);
-		at += static_cast<int>(strlen(argv[i])) + 1;
-	}
-	av[argc] = nullptr;
-	for (size_t i = 0; i < envc; i++)
-		memcpy(strings + i * sizeof entry, entry, sizeof entry);
+	const char *const layout = getenv("AUXV_SHIM_LAYOUT");
+	char **const av = layout != nullptr && strcmp(layout, "kernel") == 0
+		? as_the_kernel_lays(argc, argv, envc, nwords)
+		: strings_apart(argc, argv, envc, nwords);
 	char **const env = av + argc + 1;
-	for (size_t i = 0; i < envc; i++)
-		env[i] = strings + i * sizeof entry;
-	env[envc] = nullptr;
 	unsigned long *const auxv = reinterpret_cast<unsigned long *>(env + envc + 1);
 	char *s = const_cast<char *>(words);
 	for (size_t i = 0; i < nwords; i++)
 		auxv[i] = edit != nullptr ? edit[i] : strtoul(s, &s, 0);
-
-	seal(strings, envbytes, PROT_NONE);
-	seal(arrays, size, PROT_READ);
+	// Removed as the C library's unsetenv removes, the later ones moved down
+	// over each: from the last named, so that each index names a laid one.
+	if (const char *const gone = getenv("AUXV_SHIM_GONE")) {
+		size_t order[64], n = 0;
+		for (char *at = const_cast<char *>(gone); n < 64 && *at != '\0'; at++) {
+			char *end;
+			order[n] = strtoul(at, &end, 10);
+			if (end == at)
+				break;
+			n++;
+			at = end;
+			if (*at == '\0')
+				break;
+		}
+		while (n-- > 0)
+			if (order[n] < envc)
+				for (size_t j = order[n]; env[j] != nullptr; j++)
+					env[j] = env[j + 1];
+	}
+	seal(av, array_bytes(argc, envc, nwords), PROT_READ);
 	return real_main(argc, av, env);
 }
 

@@ -46,7 +46,7 @@ TEST_F(Streams, ExistingLongerFilesAreTruncatedFirst)
 
 TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 {
-	if (const char *const why = why_no_empty_vector())
+	if (const char *const why = why_no_shim())
 		GTEST_SKIP() << why;
 	spill(err, "old contents");
 	Launch launch;
@@ -63,7 +63,7 @@ TEST_F(Streams, EndEntryFirstStillCreatesAndTruncatesBothFiles)
 // Nothing is written to find the loss by: only the reopen itself tells.
 TEST_F(Streams, EndEntryFirstWithAPathThatCannotBeOpenedStillFails)
 {
-	if (const char *const why = why_no_empty_vector())
+	if (const char *const why = why_no_shim())
 		GTEST_SKIP() << why;
 	Launch launch;
 	launch.vector = {0, 0};
@@ -169,6 +169,51 @@ INSTANTIATE_TEST_SUITE_P(Failures, LostListing,
 		Loss{"StderrReaderGone", {"{out}"}, Wiring::StderrReaderGone, true, false},
 		Loss{"OutputOverFileSizeLimit", {"{out}"}, Wiring::Pipes, false, true, 0},
 		Loss{"BothOverFileSizeLimit", {"{out}", "{err}"}, Wiring::Pipes, false, false, 0}),
+	[](const auto &info) { return std::string(info.param.name); });
+
+// A stream whose reopening failed is closed, and nothing more is written to
+// it: the calls made, as ltrace sees them, are the other stream's alone.
+struct Closed {
+	const char *name;
+	unsigned lost;  // which path cannot be opened: 0 the output's, 1 the error's
+};
+
+class ClosedStream : public Streams, public ::testing::WithParamInterface<Closed> {};
+
+TEST_P(ClosedStream, IsNeverWrittenTo)
+{
+	if (emulated())
+		GTEST_SKIP() << "ltrace traces the emulator, not print-auxv";
+	if (!elf_of_executable().interpreter)
+		GTEST_SKIP() << "ltrace sees the calls into a shared C library alone";
+	std::vector<std::string> args = {out, err};
+	args[GetParam().lost] = tmp / "no/such/file";
+	const std::string calls = tmp / "calls";
+	const auto [o, want] = run_with(args, Wiring::Apart,
+		{"ltrace", "-o", calls, "-e", "freopen64+printf+__printf_chk+fprintf+__fprintf_chk+fputc"});
+	const std::string traced = slurp(calls);
+	ASSERT_NE(traced.find("freopen64("), std::string::npos) << "ltrace saw no call: " << traced << o.err;
+	// ltrace's own status is its own: print-auxv's is in the trace.
+	EXPECT_NE(traced.find("exited (status 1)"), std::string::npos) << traced;
+	size_t to_stdout = 0, to_stderr = 0;
+	for (size_t at = 0; (at = traced.find("->", at)) != std::string::npos; at += 2) {
+		const std::string call = traced.substr(at + 2, traced.find('(', at) - at - 2);
+		to_stdout += call == "printf" || call == "__printf_chk";
+		to_stderr += call == "fprintf" || call == "__fprintf_chk" || call == "fputc";
+	}
+	if (GetParam().lost == 0) {
+		EXPECT_EQ(to_stdout, 0u) << traced;
+		EXPECT_GT(to_stderr, 0u) << traced;
+		EXPECT_TRUE(want.dump(slurp(err)));
+	} else {
+		EXPECT_GT(to_stdout, 0u) << traced;
+		EXPECT_EQ(to_stderr, 0u) << traced;
+		EXPECT_TRUE(want.listing(slurp(out)));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Reopens, ClosedStream,
+	::testing::Values(Closed{"Output", 0}, Closed{"Error", 1}),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // A FIFO whose reader leaves while its listing is still coming. The listing

@@ -24,16 +24,20 @@ const Laid vectors[] = {
 	{"Typical", typical()},
 };
 
-using MadeUpVector = OnTheShim<::testing::TestWithParam<std::tuple<Laid, unsigned>>>;
+// Where the strings lie: beyond the arrays as Linux lays a stack, with what
+// it lays between (random bytes, the platform string) behind the vector, or
+// on the other side, with an unmapped page behind it.
+enum class Strings { OtherSide, AsTheKernel };
+
+using MadeUpVector = OnTheShim<::testing::TestWithParam<std::tuple<Laid, unsigned, Strings>>>;
 
 TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 {
-	const auto &[c, envc] = GetParam();
-	if (const char *const why = c.vector[0] == 0 ? why_no_empty_vector() : nullptr)
-		GTEST_SKIP() << why;
+	const auto &[c, envc, strings] = GetParam();
 	Launch launch;
 	launch.vector = c.vector;
 	launch.envc = envc;
+	launch.as_the_kernel = strings == Strings::AsTheKernel;
 
 	const Outcome o = run(launch);
 	ASSERT_EQ(o.status, 0) << o.err;
@@ -42,11 +46,49 @@ TEST_P(MadeUpVector, ListsEveryEntryBeforeTheEndAndReadsNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Vectors, MadeUpVector,
-	::testing::Combine(::testing::ValuesIn(vectors), ::testing::Values(0u, 1u, 40u)),
+	::testing::Combine(::testing::ValuesIn(vectors), ::testing::Values(0u, 1u, 40u),
+	                   ::testing::Values(Strings::OtherSide, Strings::AsTheKernel)),
 	[](const auto &info) {
 		const unsigned envc = std::get<1>(info.param);
 		return std::string(std::get<0>(info.param).name) +
-		       (envc == 0 ? "EmptyEnvironment" : "Environment" + std::to_string(envc));
+		       (envc == 0 ? "EmptyEnvironment" : "Environment" + std::to_string(envc)) +
+		       (std::get<2>(info.param) == Strings::AsTheKernel ? "StringsAsTheKernelLays" : "StringsApart");
+	});
+
+// Variables removed in place before main, as unsetenv and a secure run
+// remove them, leave nulls between the environment and the vector: as many
+// are stepped over as there are strings left unnamed, and no more, whether
+// the vector has entries or begins with its end.
+struct Removal {
+	const char *name;
+	const char *gone;  // which of six variables, by index
+};
+
+const Removal removals[] = {
+	{"First", "0"}, {"Middle", "2"}, {"Last", "5"}, {"FirstAndLast", "0 5"}, {"All", "0 1 2 3 4 5"},
+};
+
+using RemovedVariables = OnTheShim<::testing::TestWithParam<std::tuple<Removal, Laid>>>;
+
+TEST_P(RemovedVariables, LeaveSlotsSteppedOverToTheVector)
+{
+	const auto &[removal, c] = GetParam();
+	Launch launch;
+	launch.vector = c.vector;
+	launch.envc = 6;
+	launch.gone = removal.gone;
+	launch.as_the_kernel = true;
+
+	const Outcome o = run(launch);
+	ASSERT_EQ(o.status, 0) << o.err;
+	EXPECT_EQ(o.out, listing(c.vector));
+	EXPECT_EQ(o.err, dump(image(c.vector)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removals, RemovedVariables,
+	::testing::Combine(::testing::ValuesIn(removals), ::testing::Values(vectors[0], vectors[1], vectors[5])),
+	[](const auto &info) {
+		return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
 	});
 
 // The same vectors spelled out by hand, per word layout, so that the
