@@ -159,15 +159,18 @@ void read_kernel_copy()
 	static unsigned long words[2 * kernel_copy_max];
 	size_t bytes = 0;
 	// /proc first: an emulator that does not know PR_GET_AUXV passes it to
-	// the host kernel, which answers with the emulator's own vector.
+	// the host kernel, which answers with the emulator's own vector. A /proc
+	// that opens and reads nothing is no copy: prctl may still have one.
 	const int fd = open_above("/proc/self/auxv");
 	if (fd >= 0) {
 		for (ssize_t n; bytes < sizeof words && (n = read(fd, reinterpret_cast<char *>(words) + bytes,
 		                                                  sizeof words - bytes)) > 0;)
 			bytes += static_cast<size_t>(n);
 		close(fd);
-		self.kernel_source = "/proc/self/auxv";
-	} else {
+		if (bytes > 0)
+			self.kernel_source = "/proc/self/auxv";
+	}
+	if (bytes == 0) {
 		const long n = prctl(PR_GET_AUXV, words, sizeof words, 0, 0);
 		if (n <= 0)
 			return;
@@ -192,6 +195,48 @@ bool interpreter_ran()
 		if (self.kernel[i].type == AT_PHDR)
 			return self.kernel[i].value == self.loader + eh.e_phoff;
 	return false;
+}
+
+bool same_as_kernel_copy(const Entry *v)
+{
+	for (size_t i = 0; i < self.kernel_entries; i++)
+		if (v[i].type != self.kernel[i].type || v[i].value != self.kernel[i].value)
+			return false;
+	return v[self.kernel_entries].type == 0;
+}
+
+// Code before main that rewrites the arrays in place (clears an environment
+// slot; points argv[0] at its own string and unsets every variable) leads
+// the walk from argv astray, though the vector the kernel laid is still
+// there, between the arrays and the strings. It is looked for, by the
+// kernel's copy, only where the arrays lie on the initial stack: elsewhere
+// they were laid again, vector and all, and are judged as they are.
+void find_edited_vector(char **argv)
+{
+	const Addr arrays = reinterpret_cast<Addr>(argv);
+	if (self.kernel_entries == 0 || self.stack_hi == 0 || arrays < self.stack_lo || arrays >= self.stack_hi ||
+	    same_as_kernel_copy(self.auxv))
+		return;
+	const size_t words = 2 * self.kernel_entries + 1;
+	const Entry *found = nullptr;
+	for (Addr at = reinterpret_cast<Addr>(self.auxv);
+	     at + words * sizeof(unsigned long) <= self.stack_hi && found == nullptr; at += sizeof(unsigned long))
+		if (same_as_kernel_copy(reinterpret_cast<const Entry *>(at)))
+			found = reinterpret_cast<const Entry *>(at);
+	if (found == nullptr)
+		return;
+	// What lies between where the walk led and the vector.
+	size_t nulls = 0, pointers = 0;
+	for (char *const *p = reinterpret_cast<char *const *>(self.auxv) - 1;
+	     p < reinterpret_cast<char *const *>(found); p++)
+		(*p == nullptr ? nulls : pointers)++;
+	snprintf(self.arrays_edited, sizeof self.arrays_edited,
+	         "the arrays were edited before main: the vector the kernel laid lies %zu words past where the "
+	         "walk from argv leads, over %zu null and %zu other slots; judged there",
+	         (reinterpret_cast<Addr>(found) - reinterpret_cast<Addr>(self.auxv)) / sizeof(unsigned long), nulls,
+	         pointers);
+	self.auxv = found;
+	self.entries = self.kernel_entries;
 }
 
 } // namespace
@@ -225,6 +270,7 @@ void gather(int argc, char **argv)
 		if (self.kernel[i].type == AT_ENTRY)
 			entry = self.kernel[i].value;
 	read_maps(entry);
+	find_edited_vector(argv);
 	self.granule = page_granule();
 	self.interp_ran = interpreter_ran();
 	// ld.so run as the program is a loader that ran first too, with its own excuses.

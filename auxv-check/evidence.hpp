@@ -50,6 +50,9 @@ struct Self {
 	// another file, kernel_ran, and the vector was laid again for this program.
 	bool loader_first = false;
 	char kernel_ran[256] = "";
+	// Code before main rewrote the arrays in place, and the vector the
+	// kernel laid was found further along the stack: how, or "".
+	char arrays_edited[256] = "";
 };
 
 extern Self self;

@@ -63,8 +63,10 @@ static int trouble(const char *what, const char *why)
 
 int main(int argc, char **argv)
 {
-	// A reader that has gone is a failed write, exit 2, and not a death.
+	// A reader that has gone or a file size limit is a failed write, exit 2,
+	// and not a death.
 	signal(SIGPIPE, SIG_IGN);
+	signal(SIGXFSZ, SIG_IGN);
 	Report report;
 	enum { version = 1, json };
 	const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"json", no_argument, nullptr, json},
@@ -116,6 +118,8 @@ int main(int argc, char **argv)
 		for_each_expected(report_missing, &report);
 	else
 		emit(report, '?', AT_NULL, nullptr, "no table of what Linux hands this architecture");
+	if (self.arrays_edited[0] != '\0')
+		emit(report, ' ', AT_NULL, nullptr, self.arrays_edited);
 	if (self.kernel_source == nullptr) {
 		emit(report, '?', AT_NULL, nullptr, "no copy of the vector from the kernel: no /proc/self/auxv, no PR_GET_AUXV");
 	} else if (self.kernel_entries != self.entries) {

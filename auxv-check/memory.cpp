@@ -13,8 +13,8 @@
 
 namespace {
 
-// Memory is copied through a pipe: the kernel, or an emulator, answers
-// EFAULT where a plain read would crash.
+// Memory is copied by process_vm_readv or through a pipe: the kernel, or an
+// emulator, answers EFAULT where a plain read would crash.
 int through[2] = {-1, -1};
 bool by_vm_readv = false;
 char trouble[160];
@@ -65,6 +65,17 @@ ssize_t copy_chunk(void *to, Addr from, size_t n)
 
 bool open_reader()
 {
+	// process_vm_readv on itself first: no descriptor to take from a tight
+	// limit and no copy through the kernel twice. A word of its own is
+	// readable for sure: the test of the way.
+	by_vm_readv = true;
+	static const char known[8] = "auxv";
+	char copy[sizeof known];
+	if (copy_chunk(copy, reinterpret_cast<Addr>(known), sizeof known) == sizeof known)
+		return true;
+	by_vm_readv = false;
+	const int vm_errno = errno;
+	// Else a pipe, which an emulator without the call still serves.
 	int fds[2];
 	if (pipe2(fds, O_CLOEXEC) == 0) {
 		through[0] = above(fds[0]);
@@ -78,15 +89,8 @@ bool open_reader()
 	if (through[1] >= 0)
 		close(through[1]);
 	through[0] = through[1] = -1;
-	// A word of its own is readable for sure: the test of the second way.
-	by_vm_readv = true;
-	static const char known[8] = "auxv";
-	char copy[sizeof known];
-	if (copy_chunk(copy, reinterpret_cast<Addr>(known), sizeof known) == sizeof known)
-		return true;
-	by_vm_readv = false;
-	snprintf(trouble, sizeof trouble, "no memory it points at can be read: pipe2: %s; process_vm_readv: %s",
-	         strerror(pipe_errno), strerror(errno));
+	snprintf(trouble, sizeof trouble, "no memory it points at can be read: process_vm_readv: %s; pipe2: %s",
+	         strerror(vm_errno), strerror(pipe_errno));
 	return false;
 }
 
@@ -100,9 +104,9 @@ bool own_descriptor(int fd)
 	return fd >= 0 && (fd == through[0] || fd == through[1]);
 }
 
-int open_above(const char *path)
+int open_above(const char *path, int flags)
 {
-	return above(open(path, O_RDONLY | O_CLOEXEC));
+	return above(open(path, O_RDONLY | O_CLOEXEC | flags));
 }
 
 size_t fetch(void *to, Addr from, size_t size)

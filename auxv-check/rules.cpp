@@ -3,6 +3,7 @@
 
 #include "cpu.hpp"
 #include "evidence.hpp"
+#include "files.hpp"
 #include "report.hpp"
 #include "types.hpp"
 #include "vdso.hpp"
@@ -24,10 +25,6 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
-
-// More program headers than any executable of this project has: a file
-// whose header says more is no copy of this one.
-constexpr unsigned phdrs_max = 64;
 
 static void vsay(Line &line, char mark, const char *format, va_list ap)
 {
@@ -298,25 +295,6 @@ void check_random(unsigned long v, Line &line)
 		hold(line, "%s", shown);
 }
 
-// Whether the file at `path` holds this executable: the same ELF header and
-// program headers as are mapped. -1: it cannot be opened to tell.
-static int holds_this(const char *path)
-{
-	const int fd = open_above(path);
-	if (fd < 0)
-		return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
-	Ehdr eh;
-	bool same = pread(fd, &eh, sizeof eh, 0) == sizeof eh && memcmp(&eh, self.ehdr, sizeof eh) == 0;
-	// The same header as the mapped one, so e_phnum is this executable's.
-	static Phdr ph[phdrs_max];
-	const size_t size = same ? eh.e_phnum * sizeof(Phdr) : 0;
-	same = same && eh.e_phnum <= phdrs_max &&
-	       pread(fd, ph, size, static_cast<off_t>(eh.e_phoff)) == static_cast<ssize_t>(size) &&
-	       memcmp(ph, self.phdr, size) == 0;
-	close(fd);
-	return same;
-}
-
 // Copies the string at `v` into `to`, which the kernel lays on the initial
 // stack; false, and said, when it cannot be read to its NUL.
 static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
@@ -329,21 +307,6 @@ static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
 	else
 		say_stack(line, v, static_cast<size_t>(len) + 1);
 	return len >= 0;
-}
-
-// The descriptor a "/dev/fd/N" path names, or -1.
-static int descriptor_named(const char *path)
-{
-	for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-		const size_t n = strlen(prefix);
-		if (strncmp(path, prefix, n) != 0 || path[n] < '0' || path[n] > '9')
-			continue;
-		char *end;
-		const long fd = strtol(path + n, &end, 10);
-		if ((*end == '\0' || *end == '/') && fd >= 0 && fd < INT_MAX)
-			return static_cast<int>(fd);
-	}
-	return -1;
 }
 
 void check_execfn(unsigned long v, Line &line)
@@ -366,13 +329,17 @@ void check_execfn(unsigned long v, Line &line)
 		     fd);
 		return;
 	}
-	const int holds = holds_this(path);
-	if (holds < 0)
-		untold(line, "%s cannot be opened: %s", shown, strerror(errno));
-	else if (holds == 0)
-		wrong(line, "%s names no file holding this executable", shown);
-	else
-		hold(line, "%s holds this executable", shown);
+	const Verdict found = holds_this(path);
+	switch (found.holds) {
+	case Holds::yes: hold(line, "%s holds this executable", shown); break;
+	case Holds::no: wrong(line, "%s names no file holding this executable", shown); break;
+	case Holds::not_a_file: wrong(line, "%s is %s, not this executable, and was not opened", shown, found.what); break;
+	case Holds::replaced:
+		untold(line, "%s holds another file, and this executable is gone from disk (%s): replaced since the exec?",
+		       shown, found.what);
+		break;
+	case Holds::unknown: untold(line, "%s cannot be looked at: %s", shown, strerror(errno)); break;
+	}
 }
 
 static bool listed(const char *s, const char *const *list)

@@ -1,6 +1,7 @@
 // auxv-check on the vector it really got, and on vectors the shim edits to be
 // wrong in each way it must catch.
 #include "harness.hpp"
+#include "report.hpp"
 
 #include "built.hpp"
 
@@ -23,84 +24,6 @@
 namespace {
 
 using namespace harness;
-
-struct Row {
-	char mark;
-	std::string name;
-	std::string line;
-};
-
-struct Report {
-	int status = -1;
-	std::vector<Row> rows;
-	std::string closing;  // the summing-up line
-	std::string err;
-};
-
-Report check(Launch launch)
-{
-	if (launch.program.empty())
-		launch.program = checker();
-	const Outcome o = run(launch);
-	Report r;
-	r.status = o.status;
-	r.err = o.err;
-	std::istringstream in(o.out);
-	for (std::string line; std::getline(in, line);) {
-		if (line.rfind("auxv-check: ", 0) == 0) {
-			r.closing = line;
-			continue;
-		}
-		std::istringstream words(line.substr(line.size() > 2 ? 2 : line.size()));
-		Row row{line.empty() ? '\0' : line[0], "", line};
-		words >> row.name;
-		r.rows.push_back(row);
-	}
-	return r;
-}
-
-std::string shown(const Report &r)
-{
-	std::string text;
-	for (const Row &row : r.rows)
-		text += row.line + "\n";
-	return text + r.closing + "\n" + r.err;
-}
-
-// Each line counted once in the closing line, by its mark.
-::testing::AssertionResult sums_up(const Report &r)
-{
-	std::map<char, unsigned> count;
-	for (const Row &row : r.rows)
-		count[row.mark]++;
-	std::ostringstream want;
-	want << "auxv-check: " << count[' '] << " hold, " << count['!'] << " wrong, " << count['?']
-	     << " cannot be told, " << count['-'] << " absent";
-	if (r.closing == want.str())
-		return ::testing::AssertionSuccess();
-	return ::testing::AssertionFailure() << "the closing line is \"" << r.closing << "\", not \"" << want.str()
-	                                     << "\"\n" << shown(r);
-}
-
-const std::vector<std::string> &names_handed()
-{
-	static const std::vector<std::string> names = [] {
-		std::vector<std::string> found;
-		for (const Row &row : check(Launch{}).rows)
-			if (row.mark != '-' && row.line.find(" missing ") == std::string::npos)
-				found.push_back(row.name);
-		return found;
-	}();
-	return names;
-}
-
-bool handed(const std::string &name)
-{
-	for (const std::string &n : names_handed())
-		if (n == name)
-			return true;
-	return false;
-}
 
 // The vector it was really handed: natively nothing is wrong; under an
 // emulator it runs to its end, whatever the emulator got wrong.
