@@ -841,20 +841,32 @@ void judge(size_t i, Line &line)
 		type->rule(e.value, line);
 	else if (type != nullptr)
 		untold(line, "nothing here to check it against");
+	// Against the kernel's entry of the same type, the same in order among
+	// its repeats: an entry dropped or moved must not make its neighbours wrong.
 	const bool same_shape = self.kernel_source != nullptr && self.kernel_entries == self.entries;
-	if (same_shape && (self.kernel[i].type != e.type || self.kernel[i].value != e.value)) {
+	size_t nth = 0;
+	for (size_t k = 0; k < i; k++)
+		nth += self.auxv[k].type == e.type;
+	const Entry *theirs = nullptr;
+	for (size_t k = 0, seen = 0; k < self.kernel_entries && theirs == nullptr; k++)
+		if (self.kernel[k].type == e.type && seen++ == nth)
+			theirs = &self.kernel[k];
+	if (same_shape && (theirs == nullptr || theirs->value != e.value)) {
 		// The kernel's value as the report shows values: a count in decimal.
-		char shown[320], theirs[32], number[24];
-		value_text(self.kernel[i].type, self.kernel[i].value, theirs, sizeof theirs);
-		if (self.interp_ran && self.kernel[i].type == e.type && rewritten_by_interp(e.type))
+		char shown[320], value[32], number[24];
+		if (theirs != nullptr)
+			value_text(theirs->type, theirs->value, value, sizeof value);
+		if (self.interp_ran && theirs != nullptr && rewritten_by_interp(e.type))
 			hold(line, "%s, run as the program, put it in place of the kernel's %s",
-			     quoted(self.interp, shown, sizeof shown), theirs);
+			     quoted(self.interp, shown, sizeof shown), value);
 		else if (self.loader_first)
 			hold(line, "the kernel's copy describes %s, which ran first and laid this vector",
 			     quoted(self.kernel_ran, shown, sizeof shown));
+		else if (theirs == nullptr)
+			wrong(line, "%s has no %s%s", self.kernel_source, type_name(e.type, number, sizeof number),
+			      nth > 0 ? " so many times" : "");
 		else
-			wrong(line, "%s has %s %s here", self.kernel_source,
-			      type_name(self.kernel[i].type, number, sizeof number), theirs);
+			wrong(line, "%s has %s %s here", self.kernel_source, type_name(e.type, number, sizeof number), value);
 	}
 }
 

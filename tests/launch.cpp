@@ -246,6 +246,8 @@ std::vector<std::string> environment(const Launch &launch)
 		env.push_back("AUXV_SHIM_GONE=" + launch.gone);
 	if (launch.as_the_kernel)
 		env.push_back("AUXV_SHIM_LAYOUT=kernel");
+	if (!launch.laid.empty())
+		env.push_back("AUXV_SHIM_LAID=" + launch.laid);
 	if (!launch.edit.empty())
 		env.push_back("AUXV_SHIM_EDIT=" + launch.edit);
 	if (!launch.euid.empty())

@@ -59,6 +59,7 @@ struct Launch {
 	unsigned envc = 0;  // environment entries laid in front of a made-up vector
 	std::string gone;   // which of them are then removed in place ("0 3"), as unsetenv does
 	bool as_the_kernel = false;  // the strings laid beyond the arrays, as Linux lays a stack
+	std::string laid;   // a file the shim writes the real vector and the one it laid to
 	Wiring wiring = Wiring::Apart;
 	bool trace = false;  // stop at the exec and keep the kernel's copy of the vector
 	std::string cwd;

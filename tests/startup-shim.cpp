@@ -264,6 +264,24 @@ char **as_the_kernel_lays(int argc, char **argv, size_t envc, size_t nwords)
 	return av;
 }
 
+// The real vector's words to its end entry, then the laid ones, a line each.
+void tell(const char *path, char **envp, const unsigned long *laid, size_t nwords)
+{
+	FILE *const f = fopen(path, "w");
+	if (f == nullptr)
+		die("cannot write AUXV_SHIM_LAID");
+	char **p = envp;
+	while (*p != nullptr)
+		p++;
+	for (const unsigned long *a = reinterpret_cast<const unsigned long *>(p + 1); a[0] != 0; a += 2)
+		fprintf(f, "%lu %lu ", a[0], a[1]);
+	fprintf(f, "0 0\n");
+	for (size_t i = 0; i < nwords; i++)
+		fprintf(f, "%lu%c", laid[i], i + 1 < nwords ? ' ' : '\n');
+	if (fclose(f) != 0)
+		die("cannot write AUXV_SHIM_LAID");
+}
+
 int trapped_main(int argc, char **argv, char **envp)
 {
 	// Effective ids apart from real ones, as a set-user-ID run has them.
@@ -325,6 +343,8 @@ int trapped_main(int argc, char **argv, char **envp)
 					env[j] = env[j + 1];
 	}
 	seal(av, array_bytes(argc, envc, nwords), PROT_READ);
+	if (const char *const laid = getenv("AUXV_SHIM_LAID"))
+		tell(laid, envp, auxv, nwords);
 	return real_main(argc, av, env);
 }
 
