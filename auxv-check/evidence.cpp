@@ -81,6 +81,8 @@ void read_maps(Addr entry)
 	// A line is at most a path beyond its fixed fields.
 	static char buf[PATH_MAX + 256];
 	size_t len = 0;
+	// The rest of a line too long to hold is no line of its own.
+	bool rest_of_a_line = false;
 	for (bool more = true;;) {
 		char *nl = static_cast<char *>(memchr(buf, '\n', len));
 		if (nl == nullptr && more && len < sizeof buf - 1) {
@@ -91,19 +93,25 @@ void read_maps(Addr entry)
 		}
 		if (len == 0)
 			break;
-		if (nl == nullptr)
-			nl = buf + len;  // the last line, or one too long to hold: taken as it is
-		const size_t used = static_cast<size_t>(nl - buf) + (nl < buf + len);
+		const bool whole = nl != nullptr;
+		if (!whole)
+			nl = buf + len;  // the last line, or one too long to hold: taken as far as it is held
+		const size_t used = static_cast<size_t>(nl - buf) + whole;
 		*nl = '\0';
-		const Mapping m = mapping_of(buf);
-		if (in(m, stack)) {
-			self.stack_lo = m.lo;
-			self.stack_hi = m.hi;
+		if (!rest_of_a_line) {
+			const Mapping m = mapping_of(buf);
+			if (in(m, stack)) {
+				self.stack_lo = m.lo;
+				self.stack_hi = m.hi;
+			}
+			if (in(m, own))
+				snprintf(own_path, sizeof own_path, "%s", m.path);
+			if (entry != 0 && in(m, entry))
+				snprintf(entry_path, sizeof entry_path, "%s", m.path);
+			if (self.vdso_mapped == 0 && strcmp(m.path, "[vdso]") == 0)
+				self.vdso_mapped = m.lo;
 		}
-		if (in(m, own))
-			snprintf(own_path, sizeof own_path, "%s", m.path);
-		if (entry != 0 && in(m, entry))
-			snprintf(entry_path, sizeof entry_path, "%s", m.path);
+		rest_of_a_line = !whole && more;
 		memmove(buf, buf + used, len - used);
 		len -= used;
 	}

@@ -17,6 +17,7 @@ namespace {
 // emulator, answers EFAULT where a plain read would crash.
 int through[2] = {-1, -1};
 bool by_vm_readv = false;
+pid_t self_pid;
 char trouble[160];
 
 // No Linux architecture has pages smaller than this, so a chunk that ends on
@@ -47,7 +48,7 @@ ssize_t copy_chunk(void *to, Addr from, size_t n)
 {
 	if (by_vm_readv) {
 		iovec local = {to, n}, remote = {reinterpret_cast<void *>(from), n};
-		return process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+		return process_vm_readv(self_pid, &local, 1, &remote, 1, 0);
 	}
 	const ssize_t w = write(through[1], reinterpret_cast<const void *>(from), n);
 	if (w <= 0)
@@ -69,6 +70,7 @@ bool open_reader()
 	// limit and no copy through the kernel twice. A word of its own is
 	// readable for sure: the test of the way.
 	by_vm_readv = true;
+	self_pid = getpid();
 	static const char known[8] = "auxv";
 	char copy[sizeof known];
 	if (copy_chunk(copy, reinterpret_cast<Addr>(known), sizeof known) == sizeof known)

@@ -760,12 +760,20 @@ void check_sysinfo(unsigned long v, Line &line)
 		wrong(line, "Linux hands no AT_SYSINFO to a %s program", self.arch->name);
 		return;
 	}
+	// A vector without AT_SYSINFO_EHDR (a preload may make it AT_IGNORE)
+	// still runs with the vDSO mapped: the maps say where.
 	const Entry *const ehdr = find(AT_SYSINFO_EHDR);
-	if (ehdr == nullptr) {
-		wrong(line, "no vDSO to hold %s", self.arch->vdso_syscall);
+	if (ehdr == nullptr && self.vdso_mapped == 0) {
+		if (strncmp(self.maps_trouble, "/proc/self/maps: ", 17) == 0)
+			untold(line, "no AT_SYSINFO_EHDR, and no maps to find a vDSO in: %s", self.maps_trouble);
+		else
+			wrong(line, "no vDSO to hold %s: no AT_SYSINFO_EHDR, none in /proc/self/maps", self.arch->vdso_syscall);
 		return;
 	}
-	const Vdso &vdso = vdso_at(ehdr->value);
+	if (ehdr == nullptr)
+		hold(line, "no AT_SYSINFO_EHDR, but /proc/self/maps has the [vdso] at %#lx",
+		     static_cast<unsigned long>(self.vdso_mapped));
+	const Vdso &vdso = vdso_at(ehdr != nullptr ? ehdr->value : self.vdso_mapped);
 	if (vdso.why != nullptr)
 		untold(line, "the vDSO: %s", vdso.why);
 	else if (vdso.vsyscall == v)

@@ -91,6 +91,26 @@ INSTANTIATE_TEST_SUITE_P(Paths, NamedSpecialFile,
 	                  Special{"Terminal", "a character device"}),
 	[](const auto &info) { return std::string(info.param.name); });
 
+// A vector without AT_SYSINFO_EHDR (a preload may turn it into AT_IGNORE)
+// still runs with the vDSO mapped: i386's AT_SYSINFO is judged against it.
+using WithoutVdsoEntry = OnTheShim<::testing::Test>;
+
+TEST_F(WithoutVdsoEntry, SysinfoIsJudgedAgainstTheMappedVdso)
+{
+#if !defined(__i386__)
+	GTEST_SKIP() << "Linux hands AT_SYSINFO to i386 programs alone";
+#endif
+	if (!handed("AT_SYSINFO"))
+		GTEST_SKIP() << "this run is handed no AT_SYSINFO";
+	Launch launch;
+	launch.edit = "33-";
+	const Report r = check(launch);
+	const Row *const sysinfo = row_of(r, "AT_SYSINFO");
+	ASSERT_NE(sysinfo, nullptr) << shown(r);
+	EXPECT_EQ(sysinfo->mark, ' ') << sysinfo->line;
+	EXPECT_NE(sysinfo->line.find("the [vdso] at"), std::string::npos) << sysinfo->line;
+}
+
 // Start-up code that meddles before main: the programs run to their end, and
 // auxv-check blames nothing on a vector the kernel laid right.
 class Meddled : public ::testing::Test {
