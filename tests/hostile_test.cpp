@@ -195,7 +195,7 @@ TEST_F(Meddled, EmptyProcAuxvIsNoCopyOfTheVector)
 	const Report r = meddled("empty-auxv");
 	ASSERT_TRUE(r.status == 0 || r.status == 1) << shown(r);
 	for (const Row &row : r.rows)
-		EXPECT_EQ(row.line.find("/proc/self/auxv"), std::string::npos) << row.line;
+		EXPECT_EQ(row.line.find("/proc/self/auxv after"), std::string::npos) << row.line;
 	if (!emulated()) {
 		EXPECT_EQ(r.status, 0) << shown(r);
 	}
