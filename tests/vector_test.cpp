@@ -17,6 +17,7 @@ struct Laid {
 
 const Laid vectors[] = {
 	{"EndEntryFirst", {0, 0}},
+	{"EndEntryFirstWithAValue", {0, 0xffffffff}},
 	{"WorkedExample", {4, 32, 0, 0}},
 	{"EndEntryValueNotPrinted", {6, 4096, 0, 0xffffffff}},
 	{"SignedByteEdges", {0x7f, 0x80, 0xff, 0xe0, 0x7f80ffe0, 0xe0ff807f, 0, 0}},
@@ -86,7 +87,7 @@ TEST_P(RemovedVariables, LeaveSlotsSteppedOverToTheVector)
 }
 
 INSTANTIATE_TEST_SUITE_P(Removals, RemovedVariables,
-	::testing::Combine(::testing::ValuesIn(removals), ::testing::Values(vectors[0], vectors[1], vectors[5])),
+	::testing::Combine(::testing::ValuesIn(removals), ::testing::Values(vectors[0], vectors[1], vectors[2], vectors[6])),
 	[](const auto &info) {
 		return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
 	});
