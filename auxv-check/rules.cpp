@@ -831,6 +831,74 @@ static bool rewritten_by_interp(unsigned long type)
 	return type == AT_PHDR || type == AT_PHNUM || type == AT_ENTRY || type == AT_EXECFN;
 }
 
+// Each type's check: null where nothing here can check it. scripts/entry-types
+// --check holds this table to the table of types: a row for every type.
+struct Rule {
+	unsigned long type;
+	void (*check)(unsigned long value, Line &line);
+};
+
+const Rule rules[] = {
+	{AT_NULL, nullptr},
+	{AT_IGNORE, check_ignore},
+	{AT_EXECFD, nullptr},
+	{AT_PHDR, check_phdr},
+	{AT_PHENT, check_phent},
+	{AT_PHNUM, check_phnum},
+	{AT_PAGESZ, check_pagesz},
+	{AT_BASE, check_base},
+	{AT_FLAGS, check_flags},
+	{AT_ENTRY, check_entry},
+	{AT_NOTELF, nullptr},
+	{AT_UID, check_uid},
+	{AT_EUID, check_euid},
+	{AT_GID, check_gid},
+	{AT_EGID, check_egid},
+	{AT_PLATFORM, check_platform},
+	{AT_HWCAP, check_hwcap},
+	{AT_CLKTCK, check_clktck},
+	{AT_FPUCW, nullptr},
+	{AT_DCACHEBSIZE, check_dcachebsize},
+	{AT_ICACHEBSIZE, nullptr},
+	{AT_UCACHEBSIZE, check_ucachebsize},
+	{AT_IGNOREPPC, check_ignore},
+	{AT_SECURE, check_secure},
+	{AT_BASE_PLATFORM, check_base_platform},
+	{AT_RANDOM, check_random},
+	{AT_HWCAP2, check_hwcap2},
+	{AT_RSEQ_FEATURE_SIZE, check_rseq_size},
+	{AT_RSEQ_ALIGN, check_rseq_align},
+	{AT_HWCAP3, nullptr},
+	{AT_HWCAP4, nullptr},
+	{AT_EXECFN, check_execfn},
+	{AT_SYSINFO, check_sysinfo},
+	{AT_SYSINFO_EHDR, check_sysinfo_ehdr},
+	{AT_L1I_CACHESHAPE, nullptr},
+	{AT_L1D_CACHESHAPE, nullptr},
+	{AT_L2_CACHESHAPE, nullptr},
+	{AT_L3_CACHESHAPE, nullptr},
+	{AT_L1I_CACHESIZE, nullptr},
+	{AT_L1I_CACHEGEOMETRY, nullptr},
+	{AT_L1D_CACHESIZE, nullptr},
+	{AT_L1D_CACHEGEOMETRY, nullptr},
+	{AT_L2_CACHESIZE, nullptr},
+	{AT_L2_CACHEGEOMETRY, nullptr},
+	{AT_L3_CACHESIZE, nullptr},
+	{AT_L3_CACHEGEOMETRY, nullptr},
+	{AT_ADI_BLKSZ, check_adi_blksz},
+	{AT_ADI_NBITS, check_adi_nbits},
+	{AT_ADI_UEONADI, nullptr},
+	{AT_MINSIGSTKSZ, check_minsigstksz},
+};
+
+static const Rule *rule_of(unsigned long type)
+{
+	for (const Rule &r : rules)
+		if (r.type == type)
+			return &r;
+	return nullptr;
+}
+
 void judge(size_t i, Line &line)
 {
 	const Entry &e = self.auxv[i];
@@ -840,13 +908,15 @@ void judge(size_t i, Line &line)
 			break;
 		}
 	const Type *const type = type_of(e.type);
+	const Rule *const rule = rule_of(e.type);
+	const bool checked = rule != nullptr && rule->check != nullptr;
 	if (type == nullptr)
 		untold(line, "a type Linux does not define");
 	else if (self.arch != nullptr && !handed_here(e.type) && e.type != AT_IGNORE && e.type != AT_EXECFD &&
-	         type->rule == nullptr)
+	         !checked)
 		untold(line, "Linux's ELF loader hands no %s on %s", type->name, self.arch->name);
-	if (type != nullptr && type->rule != nullptr)
-		type->rule(e.value, line);
+	if (type != nullptr && checked)
+		rule->check(e.value, line);
 	else if (type != nullptr)
 		untold(line, "nothing here to check it against");
 	// Against the kernel's entry of the same type, the same in order among

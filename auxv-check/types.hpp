@@ -1,4 +1,4 @@
-// The entry types auxv-check knows: each one's name, how its value is shown, its rule and what its absence means.
+// The entry types auxv-check knows: each one's name, how its value is shown and what its absence means.
 #pragma once
 
 #include <elf.h>
@@ -27,8 +27,6 @@
 #define AT_ADI_UEONADI 50
 #endif
 
-struct Line;
-
 // Linux of this release and later hands the type to every program on that architecture.
 struct Since {
 	const char *arch;  // as arches.cpp names it; null ends a list
@@ -39,7 +37,6 @@ struct Type {
 	unsigned long number;
 	const char *name;
 	bool hex = false;  // an address or a bit mask
-	void (*rule)(unsigned long value, Line &line) = nullptr;
 	const char *absent = nullptr;  // what its absence means, where Linux hands it at times
 	const Since *since = nullptr;
 };

@@ -19,14 +19,13 @@ import sys
 # (auxv-check/types.cpp) is written from it by scripts/entry-types.
 #   hex: its value reads better in hex (an address or a bit mask);
 #   moves: an address, which address-space randomisation moves from run to run;
-#   rule: auxv-check's check of it, check_<rule> in auxv-check/rules.cpp;
 #   absent: what its absence means, where Linux hands it only at times;
 #   since: "ARCH RELEASE" for each architecture (auxv-check/arches.cpp's
 #     names) where Linux of that release and later hands it to every program,
 #     from the kernel's source (6.1) and history: there, when the running
 #     kernel is as new, its absence is wrong.
-Type = collections.namedtuple("Type", "number name hex moves rule absent since",
-                              defaults=(False, False, None, None, ()))
+Type = collections.namedtuple("Type", "number name hex moves absent since",
+                              defaults=(False, False, None, ()))
 
 # Architectures where Linux has rseq (HAVE_RSEQ in 6.1's arch/*/Kconfig).
 RSEQ = ("i386", "x86_64", "aarch64", "arm", "s390x", "ppc64", "powerpc", "riscv64", "mips", "mips64")
@@ -36,49 +35,49 @@ HWCAP2 = ("i386", "x86_64", "aarch64", "arm", "ppc64", "powerpc")
 
 TYPES = (
     Type(0, "AT_NULL"),
-    Type(1, "AT_IGNORE", rule="ignore"),
+    Type(1, "AT_IGNORE"),
     Type(2, "AT_EXECFD"),
-    Type(3, "AT_PHDR", hex=True, moves=True, rule="phdr"),
-    Type(4, "AT_PHENT", rule="phent"),
-    Type(5, "AT_PHNUM", rule="phnum"),
-    Type(6, "AT_PAGESZ", rule="pagesz"),
-    Type(7, "AT_BASE", hex=True, moves=True, rule="base", absent="a static executable needs none"),
-    Type(8, "AT_FLAGS", rule="flags"),
-    Type(9, "AT_ENTRY", hex=True, moves=True, rule="entry"),
+    Type(3, "AT_PHDR", hex=True, moves=True),
+    Type(4, "AT_PHENT"),
+    Type(5, "AT_PHNUM"),
+    Type(6, "AT_PAGESZ"),
+    Type(7, "AT_BASE", hex=True, moves=True, absent="a static executable needs none"),
+    Type(8, "AT_FLAGS"),
+    Type(9, "AT_ENTRY", hex=True, moves=True),
     Type(10, "AT_NOTELF"),
-    Type(11, "AT_UID", rule="uid"),
-    Type(12, "AT_EUID", rule="euid"),
-    Type(13, "AT_GID", rule="gid"),
-    Type(14, "AT_EGID", rule="egid"),
-    Type(15, "AT_PLATFORM", hex=True, moves=True, rule="platform", absent="no platform string"),
-    Type(16, "AT_HWCAP", hex=True, rule="hwcap"),
-    Type(17, "AT_CLKTCK", rule="clktck"),
+    Type(11, "AT_UID"),
+    Type(12, "AT_EUID"),
+    Type(13, "AT_GID"),
+    Type(14, "AT_EGID"),
+    Type(15, "AT_PLATFORM", hex=True, moves=True, absent="no platform string"),
+    Type(16, "AT_HWCAP", hex=True),
+    Type(17, "AT_CLKTCK"),
     Type(18, "AT_FPUCW"),  # sh
-    Type(19, "AT_DCACHEBSIZE", rule="dcachebsize"),  # powerpc
+    Type(19, "AT_DCACHEBSIZE"),  # powerpc
     Type(20, "AT_ICACHEBSIZE"),
-    Type(21, "AT_UCACHEBSIZE", rule="ucachebsize"),
-    Type(22, "AT_IGNOREPPC", rule="ignore"),
-    Type(23, "AT_SECURE", rule="secure"),
-    Type(24, "AT_BASE_PLATFORM", hex=True, moves=True, rule="base_platform", absent="no platform string"),
-    Type(25, "AT_RANDOM", hex=True, moves=True, rule="random"),
-    Type(26, "AT_HWCAP2", hex=True, rule="hwcap2", absent="no second capability word: none of its features",
+    Type(21, "AT_UCACHEBSIZE"),
+    Type(22, "AT_IGNOREPPC"),
+    Type(23, "AT_SECURE"),
+    Type(24, "AT_BASE_PLATFORM", hex=True, moves=True, absent="no platform string"),
+    Type(25, "AT_RANDOM", hex=True, moves=True),
+    Type(26, "AT_HWCAP2", hex=True, absent="no second capability word: none of its features",
          since=tuple(f"{a} 6.1" for a in HWCAP2)),
     # Linux 6.3, "rseq: Introduce feature size and alignment ELF auxiliary
     # vector entries": fs/binfmt_elf.c under CONFIG_RSEQ, on by default.
-    Type(27, "AT_RSEQ_FEATURE_SIZE", rule="rseq_size",
+    Type(27, "AT_RSEQ_FEATURE_SIZE",
          absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed",
          since=tuple(f"{a} 6.3" for a in RSEQ)),
-    Type(28, "AT_RSEQ_ALIGN", rule="rseq_align",
+    Type(28, "AT_RSEQ_ALIGN",
          absent="Linux hands it since 6.3: without it the original 32-byte rseq area is assumed",
          since=tuple(f"{a} 6.3" for a in RSEQ)),
     Type(29, "AT_HWCAP3", hex=True),
     Type(30, "AT_HWCAP4", hex=True),
-    Type(31, "AT_EXECFN", hex=True, moves=True, rule="execfn"),
-    Type(32, "AT_SYSINFO", hex=True, moves=True, rule="sysinfo",
+    Type(31, "AT_EXECFN", hex=True, moves=True),
+    Type(32, "AT_SYSINFO", hex=True, moves=True,
          absent="no vDSO entry for system calls: the C library uses int $0x80"),
     # ARCH_DLINFO in 6.1 hands it with no condition on s390, mips and powerpc
     # (x86, sparc, parisc and arm ask whether a vDSO was mapped).
-    Type(33, "AT_SYSINFO_EHDR", hex=True, moves=True, rule="sysinfo_ehdr",
+    Type(33, "AT_SYSINFO_EHDR", hex=True, moves=True,
          absent="no vDSO: every time call is a system call",
          since=("s390x 6.1", "mips 6.1", "mips64 6.1", "ppc64 6.1", "powerpc 6.1")),
     Type(34, "AT_L1I_CACHESHAPE"),  # alpha, sh
@@ -94,13 +93,13 @@ TYPES = (
     Type(45, "AT_L2_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
     Type(46, "AT_L3_CACHESIZE", absent="no cache description", since=("riscv64 6.1",)),
     Type(47, "AT_L3_CACHEGEOMETRY", absent="no cache description", since=("riscv64 6.1",)),
-    Type(48, "AT_ADI_BLKSZ", rule="adi_blksz"),  # sparc
-    Type(49, "AT_ADI_NBITS", rule="adi_nbits"),
+    Type(48, "AT_ADI_BLKSZ"),  # sparc
+    Type(49, "AT_ADI_NBITS"),
     Type(50, "AT_ADI_UEONADI"),
     # x86 since 5.14 ("x86/elf: Support a new ELF aux vector AT_MINSIGSTKSZ"),
     # arm64 since 4.18 ("arm64: signal: Report signal frame size to userspace
     # via auxv"); powerpc's ARCH_DLINFO and COMPAT_ARCH_DLINFO hand it in 6.1.
-    Type(51, "AT_MINSIGSTKSZ", rule="minsigstksz",
+    Type(51, "AT_MINSIGSTKSZ",
          absent="programs fall back to the constant MINSIGSTKSZ, which a large signal frame outgrows",
          since=("x86_64 5.14", "i386 5.14", "aarch64 4.18", "ppc64 6.1", "powerpc 6.1")),
 )
