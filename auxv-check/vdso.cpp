@@ -162,8 +162,10 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		return failed("a symbol table outside it");
 	// The version name of symbol i, from the version definitions.
 	const auto version_of = [&](uint64_t i) -> const char * {
+		// A table below the image has no offset: `outside` plus i * 2 would wrap into it.
+		const uint64_t versyms = im.off(versym);
 		uint16_t index;
-		if (versym == 0 || verdef == 0 || !im.get(im.off(versym) + i * 2, index))
+		if (versym == 0 || verdef == 0 || !im.holds(versyms, (i + 1) * 2) || !im.get(versyms + i * 2, index))
 			return nullptr;
 		index &= 0x7fff;  // the hidden bit
 		Verdef vd;
