@@ -108,6 +108,8 @@ def read(path, data):
         entries = auxv_compare.read(path)
     except Trouble as e:
         return None, outcome(str(e).removeprefix(path))
+    if len(entries) > auxvtypes.LINES_MAX:
+        raise AssertionError(f"{len(entries)} entries, more than a vector has")
     for kind, value in entries:
         if not (0 <= kind <= auxvtypes.WORD_MAX and 0 <= value <= auxvtypes.WORD_MAX):
             raise AssertionError(f"entry ({kind}, {value}) is no pair of words")
