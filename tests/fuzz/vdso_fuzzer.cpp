@@ -51,16 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > vdso_max)
 		size = vdso_max;
 	// The image's own machine, so that every path past that test is open to
-	// any architecture's image; 8-byte hash words where Linux uses them.
+	// any architecture's image, and both hash word sizes for each: a
+	// big-endian seed read here has no machine that uses 8-byte words.
 	uint16_t machine = 0;
 	if (size >= offsetof(ElfW(Ehdr), e_machine) + sizeof machine)
 		memcpy(&machine, data + offsetof(ElfW(Ehdr), e_machine), sizeof machine);
-	const unsigned width = machine == EM_S390 || machine == EM_ALPHA ? 8 : 4;
 	static const char *const gettimes[] = {"__vdso_clock_gettime", "__kernel_clock_gettime"};
+	static const unsigned widths[] = {4, 8};
 	for (const char *gettime : gettimes) {
-		const VdsoWanted want = {
-			.machine = machine, .gettime = gettime, .syscall = "__kernel_vsyscall", .hash_entry = width};
-		check(parse_vdso(data, size, mapped, want), data, size);
+		for (unsigned width : widths) {
+			const VdsoWanted want = {
+				.machine = machine, .gettime = gettime, .syscall = "__kernel_vsyscall", .hash_entry = width};
+			check(parse_vdso(data, size, mapped, want), data, size);
+		}
 	}
 	return 0;
 }
