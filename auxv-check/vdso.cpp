@@ -114,6 +114,10 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		Phdr p = {};
 		whole.get(eh.e_phoff + uint64_t{i} * sizeof p, p);
 		if (p.p_type == PT_LOAD) {
+			// A segment ending past the last address is mapped by no one; on
+			// 64-bit targets its end would wrap.
+			if (p.p_memsz > ~ElfW(Addr){0} - p.p_vaddr)
+				return failed("no loadable dynamic image");
 			if (p.p_vaddr < first)
 				first = p.p_vaddr;
 			if (uint64_t{p.p_vaddr} + p.p_memsz > end)

@@ -28,7 +28,7 @@ constexpr size_t versym_at = 0x440, verdef_at = 0x448, gettime_at = 0x580, image
 const char strings[] = "\0__vdso_other\0__vdso_clock_gettime\0LINUX_2.6";
 constexpr size_t version_name = 35;  // "LINUX_2.6" in strings
 // Where the image was linked: each address in it is this plus its offset.
-constexpr uint64_t linked = 0x1000;
+constexpr ElfW(Addr) usual_link = 0x1000;
 
 template <typename T> void put(std::vector<unsigned char> &image, size_t at, const T &value)
 {
@@ -36,7 +36,7 @@ template <typename T> void put(std::vector<unsigned char> &image, size_t at, con
 }
 
 // A vDSO with three symbols (the null one, another, clock_gettime).
-std::vector<unsigned char> vdso_image(Hash hash, unsigned width)
+std::vector<unsigned char> vdso_image(Hash hash, unsigned width, ElfW(Addr) linked = usual_link)
 {
 	std::vector<unsigned char> im(image_size);
 	Ehdr eh = {};
@@ -123,6 +123,7 @@ struct Crafted {
 	void (*spoil)(std::vector<unsigned char> &) = nullptr;
 	const char *why = nullptr;  // null: clock_gettime is found
 	const char *version = "LINUX_2.6";  // its version, when it is found
+	ElfW(Addr) linked = usual_link;
 };
 
 void wrapping_buckets(std::vector<unsigned char> &im)
@@ -162,7 +163,7 @@ void undefined_version(std::vector<unsigned char> &im)
 void versions_below_the_image(std::vector<unsigned char> &im)
 {
 	constexpr size_t versym_entry = dyn_at + 3 * sizeof(Dyn);
-	put(im, versym_entry, Dyn{DT_VERSYM, {linked - 0x100}});
+	put(im, versym_entry, Dyn{DT_VERSYM, {usual_link - 0x100}});
 	std::uint16_t wrapped;
 	memcpy(&wrapped, im.data() + 2 * 2 - 1, sizeof wrapped);
 	put(im, verdef_at + offsetof(Verdef, vd_ndx), static_cast<std::uint16_t>(wrapped & 0x7fff));
@@ -193,6 +194,9 @@ const Crafted crafted[] = {
 	 "unreadable program headers"},
 	{"VersionThatNoneDefines", Hash::Gnu, 4, 0, image_size, undefined_version, nullptr, nullptr},
 	{"VersionsBelowTheImage", Hash::Gnu, 4, 0, image_size, versions_below_the_image, nullptr, nullptr},
+	// Its segment would end past the last address: no process maps that.
+	{"SegmentPastTheLastAddress", Hash::Both, 4, 0, image_size, nullptr, "no loadable dynamic image", nullptr,
+	 ~ElfW(Addr){0} - (image_size - 0x10) + 1},
 };
 
 class VdsoParser : public ::testing::TestWithParam<Crafted> {};
@@ -200,7 +204,7 @@ class VdsoParser : public ::testing::TestWithParam<Crafted> {};
 TEST_P(VdsoParser, FindsClockGettimeOrSaysWhyNot)
 {
 	const Crafted &c = GetParam();
-	std::vector<unsigned char> im = vdso_image(c.hash, c.width);
+	std::vector<unsigned char> im = vdso_image(c.hash, c.width, c.linked);
 	if (c.spoil != nullptr)
 		c.spoil(im);
 	// Exactly as much as was readable, so that a read past it is a sanitizer's fault.
