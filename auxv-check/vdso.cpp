@@ -183,18 +183,20 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		return nullptr;
 	};
 	Vdso v;
-	const Addr bias = at - static_cast<Addr>(first);
 	for (uint64_t i = 1; i < nsyms; i++) {
 		Sym s = {};
 		im.get(syms + i * sizeof s, s);
-		if (s.st_shndx == SHN_UNDEF || !im.holds(im.off(s.st_value), 1))
+		const uint64_t value = im.off(s.st_value);
+		if (s.st_shndx == SHN_UNDEF || !im.holds(value, 1))
 			continue;
+		// Its offset in the image, mapped at `at`: no sum wraps, whatever the link address.
+		const Addr found = at + static_cast<Addr>(value);
 		const char *const name = im.string(strs, strsz, s.st_name);
 		if (want.gettime != nullptr && strcmp(name, want.gettime) == 0) {
-			v.gettime = bias + static_cast<Addr>(s.st_value);
+			v.gettime = found;
 			v.gettime_version = version_of(i);
 		} else if (want.syscall != nullptr && strcmp(name, want.syscall) == 0) {
-			v.vsyscall = bias + static_cast<Addr>(s.st_value);
+			v.vsyscall = found;
 		}
 	}
 	return v;
