@@ -114,6 +114,10 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		Phdr p = {};
 		whole.get(eh.e_phoff + uint64_t{i} * sizeof p, p);
 		if (p.p_type == PT_LOAD) {
+			// A segment ending past the last address is mapped by no one; on
+			// 64-bit targets its end would wrap.
+			if (p.p_memsz > ~ElfW(Addr){0} - p.p_vaddr)
+				return failed("no loadable dynamic image");
 			if (p.p_vaddr < first)
 				first = p.p_vaddr;
 			if (uint64_t{p.p_vaddr} + p.p_memsz > end)
@@ -162,8 +166,10 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		return failed("a symbol table outside it");
 	// The version name of symbol i, from the version definitions.
 	const auto version_of = [&](uint64_t i) -> const char * {
+		// A table below the image has no offset: `outside` plus i * 2 would wrap into it.
+		const uint64_t versyms = im.off(versym);
 		uint16_t index;
-		if (versym == 0 || verdef == 0 || !im.get(im.off(versym) + i * 2, index))
+		if (versym == 0 || verdef == 0 || !im.holds(versyms, (i + 1) * 2) || !im.get(versyms + i * 2, index))
 			return nullptr;
 		index &= 0x7fff;  // the hidden bit
 		Verdef vd;
@@ -177,18 +183,20 @@ Vdso parse_vdso(const unsigned char *bytes, size_t size, Addr at, const VdsoWant
 		return nullptr;
 	};
 	Vdso v;
-	const Addr bias = at - static_cast<Addr>(first);
 	for (uint64_t i = 1; i < nsyms; i++) {
 		Sym s = {};
 		im.get(syms + i * sizeof s, s);
-		if (s.st_shndx == SHN_UNDEF || !im.holds(im.off(s.st_value), 1))
+		const uint64_t value = im.off(s.st_value);
+		if (s.st_shndx == SHN_UNDEF || !im.holds(value, 1))
 			continue;
+		// Its offset in the image, mapped at `at`: no sum wraps, whatever the link address.
+		const Addr found = at + static_cast<Addr>(value);
 		const char *const name = im.string(strs, strsz, s.st_name);
 		if (want.gettime != nullptr && strcmp(name, want.gettime) == 0) {
-			v.gettime = bias + static_cast<Addr>(s.st_value);
+			v.gettime = found;
 			v.gettime_version = version_of(i);
 		} else if (want.syscall != nullptr && strcmp(name, want.syscall) == 0) {
-			v.vsyscall = bias + static_cast<Addr>(s.st_value);
+			v.vsyscall = found;
 		}
 	}
 	return v;

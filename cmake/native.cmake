@@ -2,7 +2,8 @@
 # Target: x86_64 Linux, for comparison
 # Word: 8 bytes, little-endian
 # Static twin: yes
-# Debian packages: g++
+# Debian packages: g++ clang-14 libclang-rt-14-dev g++-12-multilib
+# Its tree also runs the parsers' fuzzers, built with clang and for both word sizes.
 
 # The checks that are the same on every target run in this tree.
 set(PRINT_AUXV_HOST_CHECKS ON)

@@ -24,6 +24,11 @@ class Arguments(unittest.TestCase):
         ("kernels takes its own options", ["kernels", "--nope", "native"], 2, "kernels: unrecognized arguments: --nope"),
         ("kernels boots one kernel of a tree alone", ["kernels", "--kernel", "amd64", "native"], 2,
          "kernels: --kernel needs --tree"),
+        ("fuzz takes the fuzzers it has", ["fuzz", "vdso", "nope"], 2, "fuzz: nothing to fuzz called nope; usage: "),
+        ("fuzz takes whole seconds", ["fuzz", "--seconds", "1.5", "listings"], 2,
+         "fuzz: --seconds 1.5: not a whole number of seconds above 0"),
+        ("fuzz takes its own options", ["fuzz", "--nope"], 2, "fuzz: no option --nope"),
+        ("fuzz needs a value for an option", ["fuzz", "--seed"], 2, "fuzz: --seed needs a value"),
     ]
 
     def test_refused_in_one_line(self):

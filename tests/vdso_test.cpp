@@ -1,5 +1,6 @@
 // auxv-check's vDSO parser on crafted images: both hash styles, 8-byte hash
-// words, odd offsets, truncation and counts that would wrap.
+// words, odd offsets, truncation, counts that would wrap and version tables
+// outside the image.
 #include "../auxv-check/vdso.hpp"
 
 #include <elf.h>
@@ -16,13 +17,18 @@ using Ehdr = ElfW(Ehdr);
 using Phdr = ElfW(Phdr);
 using Dyn = ElfW(Dyn);
 using Sym = ElfW(Sym);
+using Verdef = ElfW(Verdef);
+using Verdaux = ElfW(Verdaux);
 
 enum class Hash { Sysv, Gnu, Both };
 
 // Where each part lies in the image, which is mapped from link-time address 0.
 constexpr size_t dyn_at = 0x100, sym_at = 0x200, str_at = 0x300, hash_at = 0x400, gnu_at = 0x500;
-constexpr size_t gettime_at = 0x580, image_size = 0x600;
-const char strings[] = "\0__vdso_other\0__vdso_clock_gettime";
+constexpr size_t versym_at = 0x440, verdef_at = 0x448, gettime_at = 0x580, image_size = 0x600;
+const char strings[] = "\0__vdso_other\0__vdso_clock_gettime\0LINUX_2.6";
+constexpr size_t version_name = 35;  // "LINUX_2.6" in strings
+// Where the image was linked: each address in it is this plus its offset.
+constexpr ElfW(Addr) usual_link = 0x1000;
 
 template <typename T> void put(std::vector<unsigned char> &image, size_t at, const T &value)
 {
@@ -30,7 +36,7 @@ template <typename T> void put(std::vector<unsigned char> &image, size_t at, con
 }
 
 // A vDSO with three symbols (the null one, another, clock_gettime).
-std::vector<unsigned char> vdso_image(Hash hash, unsigned width)
+std::vector<unsigned char> vdso_image(Hash hash, unsigned width, ElfW(Addr) linked = usual_link)
 {
 	std::vector<unsigned char> im(image_size);
 	Ehdr eh = {};
@@ -43,18 +49,21 @@ std::vector<unsigned char> vdso_image(Hash hash, unsigned width)
 	put(im, 0, eh);
 	Phdr load = {}, dynamic = {};
 	load.p_type = PT_LOAD;
+	load.p_vaddr = linked;
 	load.p_memsz = image_size;
 	dynamic.p_type = PT_DYNAMIC;
-	dynamic.p_vaddr = dyn_at;
+	dynamic.p_vaddr = linked + dyn_at;
 	dynamic.p_memsz = 8 * sizeof(Dyn);
 	put(im, sizeof eh, load);
 	put(im, sizeof eh + sizeof load, dynamic);
 
-	std::vector<Dyn> dyn = {{DT_SYMTAB, {sym_at}}, {DT_STRTAB, {str_at}}, {DT_STRSZ, {sizeof strings}}};
+	std::vector<Dyn> dyn = {{DT_SYMTAB, {linked + sym_at}}, {DT_STRTAB, {linked + str_at}},
+	                        {DT_STRSZ, {sizeof strings}}, {DT_VERSYM, {linked + versym_at}},
+	                        {DT_VERDEF, {linked + verdef_at}}};
 	if (hash != Hash::Gnu)
-		dyn.push_back({DT_HASH, {hash_at}});
+		dyn.push_back({DT_HASH, {linked + hash_at}});
 	if (hash != Hash::Sysv)
-		dyn.push_back({DT_GNU_HASH, {gnu_at}});
+		dyn.push_back({DT_GNU_HASH, {linked + gnu_at}});
 	dyn.push_back({DT_NULL, {0}});
 	for (size_t i = 0; i < dyn.size(); i++)
 		put(im, dyn_at + i * sizeof(Dyn), dyn[i]);
@@ -62,13 +71,26 @@ std::vector<unsigned char> vdso_image(Hash hash, unsigned width)
 	Sym other = {}, gettime = {};
 	other.st_name = 1;
 	other.st_shndx = 1;
-	other.st_value = gettime_at - 0x10;
+	other.st_value = linked + gettime_at - 0x10;
 	gettime.st_name = 14;
 	gettime.st_shndx = 1;
-	gettime.st_value = gettime_at;
+	gettime.st_value = linked + gettime_at;
 	put(im, sym_at + sizeof(Sym), other);
 	put(im, sym_at + 2 * sizeof(Sym), gettime);
 	memcpy(im.data() + str_at, strings, sizeof strings);
+
+	// Both symbols of version 2, defined once.
+	const std::uint16_t versyms[] = {0, 2, 2};
+	put(im, versym_at, versyms);
+	Verdef def = {};
+	def.vd_version = VER_DEF_CURRENT;
+	def.vd_ndx = 2;
+	def.vd_cnt = 1;
+	def.vd_aux = sizeof def;
+	Verdaux aux = {};
+	aux.vda_name = version_name;
+	put(im, verdef_at, def);
+	put(im, verdef_at + sizeof def, aux);
 
 	// nbucket 1, nchain 3, the bucket, the three chains, in words of `width` bytes.
 	const std::uint64_t words[] = {1, 3, 2, 0, 0, 1};
@@ -100,6 +122,8 @@ struct Crafted {
 	size_t size = image_size; // how much of it was readable
 	void (*spoil)(std::vector<unsigned char> &) = nullptr;
 	const char *why = nullptr;  // null: clock_gettime is found
+	const char *version = "LINUX_2.6";  // its version, when it is found
+	ElfW(Addr) linked = usual_link;
 };
 
 void wrapping_buckets(std::vector<unsigned char> &im)
@@ -127,6 +151,24 @@ void phnum_past_the_end(std::vector<unsigned char> &im)
 	put(im, offsetof(Ehdr, e_phnum), static_cast<ElfW(Half)>(0xffff));
 }
 
+// The version of each symbol indexes the definitions: none for an index
+// that none has.
+void undefined_version(std::vector<unsigned char> &im)
+{
+	put(im, versym_at + 2 * 2, std::uint16_t{7});
+}
+
+// DT_VERSYM below the image's first address: its offset is no offset, and
+// whatever an offset wrapped from it would reach names a version too.
+void versions_below_the_image(std::vector<unsigned char> &im)
+{
+	constexpr size_t versym_entry = dyn_at + 3 * sizeof(Dyn);
+	put(im, versym_entry, Dyn{DT_VERSYM, {usual_link - 0x100}});
+	std::uint16_t wrapped;
+	memcpy(&wrapped, im.data() + 2 * 2 - 1, sizeof wrapped);
+	put(im, verdef_at + offsetof(Verdef, vd_ndx), static_cast<std::uint16_t>(wrapped & 0x7fff));
+}
+
 // A chain without its end bit is counted to the image's end: symbol 1 and
 // one more for each word left, which fit in the image or not.
 constexpr size_t chain_words = (image_size - (gnu_at + 16 + sizeof(ElfW(Addr)) + 4)) / 4;
@@ -150,6 +192,11 @@ const Crafted crafted[] = {
 	{"SymbolCountPastTheImage", Hash::Sysv, 4, 0, image_size, huge_nchain, "a symbol table outside it"},
 	{"ProgramHeadersPastTheImage", Hash::Sysv, 4, 0, image_size, phnum_past_the_end,
 	 "unreadable program headers"},
+	{"VersionThatNoneDefines", Hash::Gnu, 4, 0, image_size, undefined_version, nullptr, nullptr},
+	{"VersionsBelowTheImage", Hash::Gnu, 4, 0, image_size, versions_below_the_image, nullptr, nullptr},
+	// Its segment would end past the last address: no process maps that.
+	{"SegmentPastTheLastAddress", Hash::Both, 4, 0, image_size, nullptr, "no loadable dynamic image", nullptr,
+	 ~ElfW(Addr){0} - (image_size - 0x10) + 1},
 };
 
 class VdsoParser : public ::testing::TestWithParam<Crafted> {};
@@ -157,7 +204,7 @@ class VdsoParser : public ::testing::TestWithParam<Crafted> {};
 TEST_P(VdsoParser, FindsClockGettimeOrSaysWhyNot)
 {
 	const Crafted &c = GetParam();
-	std::vector<unsigned char> im = vdso_image(c.hash, c.width);
+	std::vector<unsigned char> im = vdso_image(c.hash, c.width, c.linked);
 	if (c.spoil != nullptr)
 		c.spoil(im);
 	// Exactly as much as was readable, so that a read past it is a sanitizer's fault.
@@ -174,6 +221,7 @@ TEST_P(VdsoParser, FindsClockGettimeOrSaysWhyNot)
 	EXPECT_EQ(v.why, nullptr) << v.why;
 	EXPECT_EQ(v.gettime, mapped + gettime_at);
 	EXPECT_EQ(v.vsyscall, mapped + gettime_at - 0x10);
+	EXPECT_STREQ(v.gettime_version, c.version);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, VdsoParser, ::testing::ValuesIn(crafted),
