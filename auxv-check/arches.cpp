@@ -109,11 +109,6 @@ const char *const hw2_x86[64] = {
 	"ring3mwait", "fsgsbase",  // 0
 };
 
-
-// The kernel turns on tsc, pae, cx8, pge and sse itself on some CPUs that do
-// not report them (Xen, forcepae, Centaur, early K5, Athlon).
-constexpr unsigned long x86_forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
-
 #ifndef HWCAP2_FSGSBASE
 #define HWCAP2_FSGSBASE (1 << 1)  // x86's asm/hwcap2.h
 #endif
@@ -208,12 +203,11 @@ const Arch arches[] = {
 	{.name = "i386", .machine = EM_386, .word = 4, .always = always_i386, .sometimes = sometimes_i386,
 	 .platforms = plat_i386, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__vdso_clock_gettime", .vdso_version = "LINUX_2.6",
-	 .vdso_syscall = "__kernel_vsyscall", .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap_forced = x86_forced,
-	 .hwcap2_note = "rdfsbase runs only in 64-bit code"},
+	 .vdso_syscall = "__kernel_vsyscall", .hwcap = hw_x86, .hwcap2 = hw2_x86},
 	{.name = "x86_64", .machine = EM_X86_64, .word = 8, .always = always_x86_64, .sometimes = sometimes_x86_64,
 	 .platforms = plat_x86_64, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__vdso_clock_gettime", .vdso_version = "LINUX_2.6",
-	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap_forced = x86_forced, .hwcap2_fsgsbase = HWCAP2_FSGSBASE},
+	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap2_fsgsbase = HWCAP2_FSGSBASE},
 	{.name = "aarch64", .machine = EM_AARCH64, .word = 8, .always = always_aarch64,
 	 .sometimes = sometimes_aarch64, .platforms = plat_aarch64, .base_platforms = nullptr,
 	 .pages = pg(12) | pg(14) | pg(16), .clktck = 100,
