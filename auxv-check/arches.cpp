@@ -43,16 +43,18 @@ const char *const hw2_arm64[64] = {
 	"ebf16", "sve_ebf16",  // 32
 };
 
-// arm32 AT_HWCAP: /usr/arm-linux-gnueabihf/include/asm/hwcap.h (= arch/arm/include/uapi/asm/hwcap.h; arm64 COMPAT_HWCAP_* in arch/arm64/include/asm/hwcap.h:11-33 use the same bits)
+// arm32 AT_HWCAP: arch/arm/include/uapi/asm/hwcap.h of Linux 6.12, whose bits 22 to 27 only arm64 hands
+// (its COMPAT_HWCAP_* in arch/arm64/include/asm/hwcap.h use the same bits)
 const char *const hw_arm[64] = {
 	"swp", "half", "thumb", "26bit", "fast_mult", "fpa", "vfp", "edsp",  // 0
 	"java", "iwmmxt", "crunch", "thumbee", "neon", "vfpv3", "vfpv3d16", "tls",  // 8
-	"vfpv4", "idiva", "idivt", "vfpd32", "lpae", "evtstrm",  // 16
+	"vfpv4", "idiva", "idivt", "vfpd32", "lpae", "evtstrm", "fphp", "asimdhp",  // 16
+	"asimddp", "asimdfhm", "asimdbf16", "i8mm",  // 24
 };
 
-// arm32 AT_HWCAP2: same header (arm64 COMPAT_HWCAP2_*: arch/arm64/include/asm/hwcap.h:35-39)
+// arm32 AT_HWCAP2: same header, whose sb and ssbs only arm64 hands (COMPAT_HWCAP2_*)
 const char *const hw2_arm[64] = {
-	"aes", "pmull", "sha1", "sha2", "crc32",  // 0
+	"aes", "pmull", "sha1", "sha2", "crc32", "sb", "ssbs",  // 0
 };
 
 // riscv AT_HWCAP: /usr/riscv64-linux-gnu/include/asm/hwcap.h, bit = letter - 'A'; only IMAFDC are named in 6.1
