@@ -34,13 +34,16 @@ const char *const hw_arm64[64] = {
 	"dit", "uscat", "ilrcpc", "flagm", "ssbs", "sb", "paca", "pacg",  // 24
 };
 
-// aarch64 AT_HWCAP2: same header
+// aarch64 AT_HWCAP2: same header, as Linux 6.12 has it (linux-source-6.12)
 const char *const hw2_arm64[64] = {
 	"dcpodp", "sve2", "sveaes", "svepmull", "svebitperm", "svesha3", "svesm4", "flagm2",  // 0
 	"frint", "svei8mm", "svef32mm", "svef64mm", "svebf16", "i8mm", "bf16", "dgh",  // 8
 	"rng", "bti", "mte", "ecv", "afp", "rpres", "mte3", "sme",  // 16
 	"sme_i16i64", "sme_f64f64", "sme_i8i32", "sme_f16f32", "sme_b16f32", "sme_f32f32", "sme_fa64", "wfxt",  // 24
-	"ebf16", "sve_ebf16",  // 32
+	"ebf16", "sve_ebf16", "cssc", "rprfm", "sve2p1", "sme2", "sme2p1", "sme_i16i32",  // 32
+	"sme_bi32i32", "sme_b16b16", "sme_f16f16", "mops", "hbc", "sve_b16b16", "lrcpc3", "lse128",  // 40
+	"fpmr", "lut", "faminmax", "f8cvt", "f8fma", "f8dp4", "f8dp2", "f8e4m3",  // 48
+	"f8e5m2", "sme_lutv2", "sme_f8f16", "sme_f8f32", "sme_sf8fma", "sme_sf8dp4", "sme_sf8dp2", "poe",  // 56
 };
 
 // arm32 AT_HWCAP: arch/arm/include/uapi/asm/hwcap.h of Linux 6.12, whose bits 22 to 27 only arm64 hands

@@ -14,10 +14,11 @@ namespace {
 
 // The ID registers Linux lets user space read (arch/arm64/kernel/cpufeature.c,
 // emulate_mrs()), with only the fields it shows: those it derives the bits from.
-enum Reg { PFR0, PFR1, ZFR0, SMFR0, ISAR0, ISAR1, ISAR2, MMFR0, MMFR1, MMFR2, NREGS };
-const char *const reg_names[NREGS] = {"ID_AA64PFR0_EL1", "ID_AA64PFR1_EL1", "ID_AA64ZFR0_EL1",
-	"ID_AA64SMFR0_EL1", "ID_AA64ISAR0_EL1", "ID_AA64ISAR1_EL1", "ID_AA64ISAR2_EL1", "ID_AA64MMFR0_EL1",
-	"ID_AA64MMFR1_EL1", "ID_AA64MMFR2_EL1"};
+enum Reg { PFR0, PFR1, PFR2, ZFR0, SMFR0, FPFR0, ISAR0, ISAR1, ISAR2, ISAR3, MMFR0, MMFR1, MMFR2, MMFR3, NREGS };
+const char *const reg_names[NREGS] = {"ID_AA64PFR0_EL1", "ID_AA64PFR1_EL1", "ID_AA64PFR2_EL1",
+	"ID_AA64ZFR0_EL1", "ID_AA64SMFR0_EL1", "ID_AA64FPFR0_EL1", "ID_AA64ISAR0_EL1", "ID_AA64ISAR1_EL1",
+	"ID_AA64ISAR2_EL1", "ID_AA64ISAR3_EL1", "ID_AA64MMFR0_EL1", "ID_AA64MMFR1_EL1", "ID_AA64MMFR2_EL1",
+	"ID_AA64MMFR3_EL1"};
 uint64_t regs[NREGS];
 int reg_sig[NREGS];  // what reading each raised
 bool regs_read;
@@ -26,18 +27,22 @@ bool regs_read;
 	void read_##reg() { __asm__ volatile("mrs %0, " encoding : "=r"(regs[reg])); }
 READ_ID(PFR0, "S3_0_C0_C4_0")
 READ_ID(PFR1, "S3_0_C0_C4_1")
+READ_ID(PFR2, "S3_0_C0_C4_2")
 READ_ID(ZFR0, "S3_0_C0_C4_4")
 READ_ID(SMFR0, "S3_0_C0_C4_5")
+READ_ID(FPFR0, "S3_0_C0_C4_7")
 READ_ID(ISAR0, "S3_0_C0_C6_0")
 READ_ID(ISAR1, "S3_0_C0_C6_1")
 READ_ID(ISAR2, "S3_0_C0_C6_2")
+READ_ID(ISAR3, "S3_0_C0_C6_3")
 READ_ID(MMFR0, "S3_0_C0_C7_0")
 READ_ID(MMFR1, "S3_0_C0_C7_1")
 READ_ID(MMFR2, "S3_0_C0_C7_2")
+READ_ID(MMFR3, "S3_0_C0_C7_3")
 #undef READ_ID
 
-void (*const readers[NREGS])() = {read_PFR0, read_PFR1, read_ZFR0, read_SMFR0, read_ISAR0, read_ISAR1,
-	read_ISAR2, read_MMFR0, read_MMFR1, read_MMFR2};
+void (*const readers[NREGS])() = {read_PFR0, read_PFR1, read_PFR2, read_ZFR0, read_SMFR0, read_FPFR0,
+	read_ISAR0, read_ISAR1, read_ISAR2, read_ISAR3, read_MMFR0, read_MMFR1, read_MMFR2, read_MMFR3};
 
 void read_regs()
 {
@@ -49,7 +54,8 @@ void read_regs()
 }
 
 // A bit is set when the field, signed or not, is at least `min`: the table
-// arm64_elf_hwcaps[] in arch/arm64/kernel/cpufeature.c (Linux 6.1).
+// arm64_elf_hwcaps[] in arch/arm64/kernel/cpufeature.c (Linux 6.12). A
+// kernel older than the bit reads the register it lives in as 0.
 struct Rule {
 	unsigned char type, bit, reg, shift, width;
 	bool is_signed;
@@ -89,6 +95,21 @@ const Rule rules[] = {
 	{26, 28, SMFR0, 34, 1, false, 1, "B16F32"},   {26, 29, SMFR0, 32, 1, false, 1, "F32F32"},
 	{26, 30, SMFR0, 63, 1, false, 1, "FA64"},     {26, 31, ISAR2, 0, 4, false, 2, "WFxT"},
 	{26, 32, ISAR1, 44, 4, false, 2, "BF16"},     {26, 33, ZFR0, 20, 4, false, 2, "BF16"},
+	{26, 34, ISAR2, 52, 4, false, 1, "CSSC"},     {26, 35, ISAR2, 48, 4, false, 1, "RPRFM"},
+	{26, 36, ZFR0, 0, 4, false, 2, "SVEver"},     {26, 37, SMFR0, 56, 4, false, 1, "SMEver"},
+	{26, 38, SMFR0, 56, 4, false, 2, "SMEver"},   {26, 39, SMFR0, 44, 4, false, 5, "I16I32"},
+	{26, 40, SMFR0, 33, 1, false, 1, "BI32I32"},  {26, 41, SMFR0, 43, 1, false, 1, "B16B16"},
+	{26, 42, SMFR0, 42, 1, false, 1, "F16F16"},   {26, 43, ISAR2, 16, 4, false, 1, "MOPS"},
+	{26, 44, ISAR2, 20, 4, false, 1, "BC"},       {26, 45, ZFR0, 24, 4, false, 1, "B16B16"},
+	{26, 46, ISAR1, 20, 4, false, 3, "LRCPC"},    {26, 47, ISAR0, 20, 4, false, 3, "Atomic"},
+	{26, 48, PFR2, 32, 4, false, 1, "FPMR"},      {26, 49, ISAR2, 56, 4, false, 1, "LUT"},
+	{26, 50, ISAR3, 4, 4, false, 1, "FAMINMAX"},  {26, 51, FPFR0, 31, 1, false, 1, "F8CVT"},
+	{26, 52, FPFR0, 30, 1, false, 1, "F8FMA"},    {26, 53, FPFR0, 29, 1, false, 1, "F8DP4"},
+	{26, 54, FPFR0, 28, 1, false, 1, "F8DP2"},    {26, 55, FPFR0, 1, 1, false, 1, "F8E4M3"},
+	{26, 56, FPFR0, 0, 1, false, 1, "F8E5M2"},    {26, 57, SMFR0, 60, 1, false, 1, "LUTv2"},
+	{26, 58, SMFR0, 41, 1, false, 1, "F8F16"},    {26, 59, SMFR0, 40, 1, false, 1, "F8F32"},
+	{26, 60, SMFR0, 30, 1, false, 1, "SF8FMA"},   {26, 61, SMFR0, 29, 1, false, 1, "SF8DP4"},
+	{26, 62, SMFR0, 28, 1, false, 1, "SF8DP2"},   {26, 63, MMFR3, 16, 4, false, 1, "S1POE"},
 	// paca and pacg: any one of three fields (ptr_auth_hwcap_*_matches[]).
 	{16, 30, ISAR1, 4, 4, false, 1, "APA"},       {16, 30, ISAR2, 12, 4, false, 1, "APA3"},
 	{16, 30, ISAR1, 8, 4, false, 1, "API"},       {16, 31, ISAR1, 24, 4, false, 1, "GPA"},
