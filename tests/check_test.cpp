@@ -594,6 +594,10 @@ const Choice choices[] = {
 	{"S390xMaxHasVectors", Only::S390x, "max", "AT_HWCAP", "vxrs", true},
 	{"Rv64LacksVectors", Only::Riscv64, "rv64,v=false", "AT_HWCAP", "bit21", false},
 	{"Rv64WithVectorsHasThem", Only::Riscv64, "rv64,v=true", "AT_HWCAP", "bit21", true},
+	{"ArmCortexA9HasThumbee", Only::Arm, "cortex-a9", "AT_HWCAP", "thumbee", true},
+	{"ArmMaxLacksThumbee", Only::Arm, "max", "AT_HWCAP", "thumbee", false},
+	{"Power10HasMma", Only::Ppc64, "power10", "AT_HWCAP2", "mma", true},
+	{"Power9LacksMma", Only::Ppc64, "power9", "AT_HWCAP2", "mma", false},
 };
 
 std::vector<Choice> choices_here()
@@ -855,7 +859,7 @@ TEST(JsonReport, IsOneDocumentThatSaysWhatTheTextReportSays)
 // A capability bit laid in the vector under qemu-user as the chosen CPU: the
 // witness that tries it bears the claim out, or marks the line '!' with what
 // the CPU says, and never runs on a core an instruction that decodes there as
-// another. The CPUs' own vectors, as the witnesses see them, come after.
+// another.
 struct Claim {
 	const char *name;
 	Only only;
@@ -942,24 +946,5 @@ std::vector<Claim> claims_here()
 INSTANTIATE_TEST_SUITE_P(Cpus, WitnessClaim, ::testing::ValuesIn(claims_here()),
 	[](const auto &info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WitnessClaim);
-
-const Choice witnessed[] = {
-	{"ArmCortexA9HasThumbee", Only::Arm, "cortex-a9", "AT_HWCAP", "thumbee", true},
-	{"ArmMaxLacksThumbee", Only::Arm, "max", "AT_HWCAP", "thumbee", false},
-	{"Power10HasMma", Only::Ppc64, "power10", "AT_HWCAP2", "mma", true},
-	{"Power9LacksMma", Only::Ppc64, "power9", "AT_HWCAP2", "mma", false},
-};
-
-std::vector<Choice> witnessed_here()
-{
-	std::vector<Choice> cases;
-	for (const Choice &c : witnessed)
-		if (of_this_architecture(c.only))
-			cases.push_back(c);
-	return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Witnesses, CpuChoice, ::testing::ValuesIn(witnessed_here()),
-	[](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

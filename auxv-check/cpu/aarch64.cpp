@@ -141,13 +141,9 @@ void try_atomics()
 	__asm__ volatile(".inst 0xb8200020" ::"r"(p) : "x0", "memory");  // ldadd w0, w0, [x1]
 }
 
-struct Insn {
-	unsigned bit;
-	void (*fn)();
-	const char *name;
-};
-const Insn insns[] = {{0, try_fp, "fmov"}, {1, try_asimd, "movi"}, {3, try_aes, "aese"}, {4, try_pmull, "pmull"},
-	{5, try_sha1, "sha1h"}, {6, try_sha2, "sha256su0"}, {7, try_crc32, "crc32w"}, {8, try_atomics, "ldadd"}};
+const Insn insns[] = {{16, 0, try_fp, "fmov"}, {16, 1, try_asimd, "movi"}, {16, 3, try_aes, "aese"},
+	{16, 4, try_pmull, "pmull"}, {16, 5, try_sha1, "sha1h"}, {16, 6, try_sha2, "sha256su0"},
+	{16, 7, try_crc32, "crc32w"}, {16, 8, try_atomics, "ldadd"}};
 
 } // namespace
 
@@ -166,7 +162,7 @@ Answer feature(unsigned long type, unsigned bit, bool)
 		return answer(Has::untold, a, "the timer's event stream shows in no register");
 	if (reg_sig[ISAR0] != 0) {
 		for (const Insn &i : insns)
-			if (type == 16 && i.bit == bit)
+			if (i.type == type && i.bit == bit)
 				return tried(i.fn, i.name);
 		return a;
 	}

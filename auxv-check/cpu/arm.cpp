@@ -50,12 +50,6 @@ __asm__(".pushsection .text\n.balign 4\n.arm\n"
 	".popsection\n");
 #undef ARM_PROBE
 
-struct Insn {
-	unsigned long type;
-	unsigned bit;
-	void (*fn)();
-	const char *name;
-};
 // The bits of arch/arm/include/uapi/asm/hwcap.h.
 const Insn insns[] = {
 	{16, 0, arm_swp, "swp"},              {16, 1, arm_half, "ldrh"},              {16, 2, arm_thumb, "a Thumb bx lr"},

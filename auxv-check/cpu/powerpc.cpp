@@ -54,12 +54,6 @@ void try_scv()
 }
 #endif
 
-struct Insn {
-	unsigned long type;
-	unsigned bit;
-	void (*fn)();
-	const char *name;
-};
 // The bits of arch/powerpc/include/uapi/asm/cputable.h.
 const Insn insns[] = {
 	{16, 27, try_fpu, "fmr"},        {16, 28, try_altivec, "vor"},   {16, 7, try_vsx, "xxlor"},

@@ -12,6 +12,14 @@
 
 namespace cpu {
 
+// The instruction that tries bit `bit` of AT_HWCAP (16) or AT_HWCAP2 (26).
+struct Insn {
+	unsigned long type;
+	unsigned bit;
+	void (*fn)();
+	const char *name;
+};
+
 // A probe, run by guarded(): 0 if it ran, the signal it raised, or -1.
 inline int trial(void (*fn)())
 {

@@ -18,13 +18,10 @@ void try_m() { __asm__ volatile("mul t0, t0, t0" ::: "t0"); }
 int atomic_word;
 void try_a() { __asm__ volatile("amoadd.w zero, zero, %0" : "+A"(atomic_word)); }
 
-struct Insn {
-	unsigned bit;  // the letter's place in the alphabet
-	void (*fn)();
-	const char *name;
-};
-const Insn insns[] = {{'a' - 'a', try_a, "amoadd.w"}, {'c' - 'a', try_c, "c.nop"}, {'d' - 'a', try_d, "fmv.d.x"},
-	{'f' - 'a', try_f, "fmv.w.x"}, {'m' - 'a', try_m, "mul"}, {'v' - 'a', try_v, "vsetvli"}};
+// Each bit is its letter's place in the alphabet.
+const Insn insns[] = {{16, 'a' - 'a', try_a, "amoadd.w"}, {16, 'c' - 'a', try_c, "c.nop"},
+	{16, 'd' - 'a', try_d, "fmv.d.x"}, {16, 'f' - 'a', try_f, "fmv.w.x"}, {16, 'm' - 'a', try_m, "mul"},
+	{16, 'v' - 'a', try_v, "vsetvli"}};
 
 } // namespace
 

@@ -15,14 +15,9 @@ void try_vis2() { __asm__ volatile(".word 0x83b00320" ::: "g1"); }         // bm
 void try_fmaf() { __asm__ volatile(".word 0x81b80040" ::: "f0", "f1"); }    // fmaddd %f0, %f0, %f0, %f0
 void try_vis3() { __asm__ volatile(".word 0x83b00220" ::: "g1"); }         // addxc %g0, %g0, %g1
 
-struct Insn {
-	unsigned bit;
-	void (*fn)();
-	const char *name;
-};
 // The bits of arch/sparc/include/asm/elf_64.h.
-const Insn insns[] = {{12, try_popc, "popc"}, {13, try_vis, "fzerod"}, {14, try_vis2, "bmask"},
-	{16, try_fmaf, "fmaddd"}, {17, try_vis3, "addxc"}};
+const Insn insns[] = {{16, 12, try_popc, "popc"}, {16, 13, try_vis, "fzerod"}, {16, 14, try_vis2, "bmask"},
+	{16, 16, try_fmaf, "fmaddd"}, {16, 17, try_vis3, "addxc"}};
 
 } // namespace
 
