@@ -34,25 +34,30 @@ const char *const hw_arm64[64] = {
 	"dit", "uscat", "ilrcpc", "flagm", "ssbs", "sb", "paca", "pacg",  // 24
 };
 
-// aarch64 AT_HWCAP2: same header
+// aarch64 AT_HWCAP2: same header, as Linux 6.12 has it (linux-source-6.12)
 const char *const hw2_arm64[64] = {
 	"dcpodp", "sve2", "sveaes", "svepmull", "svebitperm", "svesha3", "svesm4", "flagm2",  // 0
 	"frint", "svei8mm", "svef32mm", "svef64mm", "svebf16", "i8mm", "bf16", "dgh",  // 8
 	"rng", "bti", "mte", "ecv", "afp", "rpres", "mte3", "sme",  // 16
 	"sme_i16i64", "sme_f64f64", "sme_i8i32", "sme_f16f32", "sme_b16f32", "sme_f32f32", "sme_fa64", "wfxt",  // 24
-	"ebf16", "sve_ebf16",  // 32
+	"ebf16", "sve_ebf16", "cssc", "rprfm", "sve2p1", "sme2", "sme2p1", "sme_i16i32",  // 32
+	"sme_bi32i32", "sme_b16b16", "sme_f16f16", "mops", "hbc", "sve_b16b16", "lrcpc3", "lse128",  // 40
+	"fpmr", "lut", "faminmax", "f8cvt", "f8fma", "f8dp4", "f8dp2", "f8e4m3",  // 48
+	"f8e5m2", "sme_lutv2", "sme_f8f16", "sme_f8f32", "sme_sf8fma", "sme_sf8dp4", "sme_sf8dp2", "poe",  // 56
 };
 
-// arm32 AT_HWCAP: /usr/arm-linux-gnueabihf/include/asm/hwcap.h (= arch/arm/include/uapi/asm/hwcap.h; arm64 COMPAT_HWCAP_* in arch/arm64/include/asm/hwcap.h:11-33 use the same bits)
+// arm32 AT_HWCAP: arch/arm/include/uapi/asm/hwcap.h of Linux 6.12, whose bits 22 to 27 only arm64 hands
+// (its COMPAT_HWCAP_* in arch/arm64/include/asm/hwcap.h use the same bits)
 const char *const hw_arm[64] = {
 	"swp", "half", "thumb", "26bit", "fast_mult", "fpa", "vfp", "edsp",  // 0
 	"java", "iwmmxt", "crunch", "thumbee", "neon", "vfpv3", "vfpv3d16", "tls",  // 8
-	"vfpv4", "idiva", "idivt", "vfpd32", "lpae", "evtstrm",  // 16
+	"vfpv4", "idiva", "idivt", "vfpd32", "lpae", "evtstrm", "fphp", "asimdhp",  // 16
+	"asimddp", "asimdfhm", "asimdbf16", "i8mm",  // 24
 };
 
-// arm32 AT_HWCAP2: same header (arm64 COMPAT_HWCAP2_*: arch/arm64/include/asm/hwcap.h:35-39)
+// arm32 AT_HWCAP2: same header, whose sb and ssbs only arm64 hands (COMPAT_HWCAP2_*)
 const char *const hw2_arm[64] = {
-	"aes", "pmull", "sha1", "sha2", "crc32",  // 0
+	"aes", "pmull", "sha1", "sha2", "crc32", "sb", "ssbs",  // 0
 };
 
 // riscv AT_HWCAP: /usr/riscv64-linux-gnu/include/asm/hwcap.h, bit = letter - 'A'; only IMAFDC are named in 6.1
@@ -108,11 +113,6 @@ const char *const hw_alpha[64] = {
 const char *const hw2_x86[64] = {
 	"ring3mwait", "fsgsbase",  // 0
 };
-
-
-// The kernel turns on tsc, pae, cx8, pge and sse itself on some CPUs that do
-// not report them (Xen, forcepae, Centaur, early K5, Athlon).
-constexpr unsigned long x86_forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
 
 #ifndef HWCAP2_FSGSBASE
 #define HWCAP2_FSGSBASE (1 << 1)  // x86's asm/hwcap2.h
@@ -208,12 +208,11 @@ const Arch arches[] = {
 	{.name = "i386", .machine = EM_386, .word = 4, .always = always_i386, .sometimes = sometimes_i386,
 	 .platforms = plat_i386, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__vdso_clock_gettime", .vdso_version = "LINUX_2.6",
-	 .vdso_syscall = "__kernel_vsyscall", .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap_forced = x86_forced,
-	 .hwcap2_note = "rdfsbase runs only in 64-bit code"},
+	 .vdso_syscall = "__kernel_vsyscall", .hwcap = hw_x86, .hwcap2 = hw2_x86},
 	{.name = "x86_64", .machine = EM_X86_64, .word = 8, .always = always_x86_64, .sometimes = sometimes_x86_64,
 	 .platforms = plat_x86_64, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__vdso_clock_gettime", .vdso_version = "LINUX_2.6",
-	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap_forced = x86_forced, .hwcap2_fsgsbase = HWCAP2_FSGSBASE},
+	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap2_fsgsbase = HWCAP2_FSGSBASE},
 	{.name = "aarch64", .machine = EM_AARCH64, .word = 8, .always = always_aarch64,
 	 .sometimes = sometimes_aarch64, .platforms = plat_aarch64, .base_platforms = nullptr,
 	 .pages = pg(12) | pg(14) | pg(16), .clktck = 100,

@@ -22,11 +22,8 @@ struct Arch {
 	bool hwcap_zero = false;              // Linux hands AT_HWCAP 0 here, always
 	const char *const *hwcap = nullptr;   // 64 AT_HWCAP bit names, null where unnamed; null: none known
 	const char *const *hwcap2 = nullptr;
-	// AT_HWCAP bits the kernel may set itself though the CPU does not report them.
-	unsigned long hwcap_forced = 0;
 	// The AT_HWCAP2 bit set exactly when the kernel lets rdfsbase run; 0: no such bit.
 	unsigned long hwcap2_fsgsbase = 0;
-	const char *hwcap2_note = nullptr;  // why no instruction tells AT_HWCAP2 here
 	unsigned hash_entry = 4;  // bytes in a DT_HASH word of its vDSO (glibc's Elf_Symndx)
 };
 

@@ -1,4 +1,6 @@
-// What the CPU itself says of the features a capability word claims.
+// What the CPU itself says of the features a capability word claims. Each
+// architecture's witnesses are a file of their own under cpu/, and the build
+// compiles the target's alone.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,9 @@ struct Method {
 };
 Method method(unsigned long type);
 
-// The bytes dcbz clears, measured; 0 where it cannot be (no dcbz, or it trapped).
+#if defined(__powerpc__)
+// The bytes dcbz clears, measured; 0 where it cannot be (it trapped).
 size_t dcbz_block();
+#endif
 
 } // namespace cpu

@@ -22,9 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
 
 static void vsay(Line &line, char mark, const char *format, va_list ap)
 {
@@ -376,25 +373,6 @@ void check_base_platform(unsigned long v, Line &line)
 	check_platform_string(v, self.arch != nullptr ? self.arch->base_platforms : nullptr, line);
 }
 
-#if defined(__x86_64__)
-static void read_fsbase(void *)
-{
-	unsigned long base;
-	__asm__ volatile("rdfsbase %0" : "=r"(base));
-}
-#endif
-
-// The kernel sets HWCAP2_FSGSBASE exactly when it lets the instructions run:
-// 0 when rdfsbase runs, the signal it raised, or -1 when it cannot be tried.
-static int fsgsbase_trial()
-{
-#if defined(__x86_64__)
-	return guarded(read_fsbase, nullptr);
-#else
-	return SIGILL;
-#endif
-}
-
 // Each bit the word claims, and each the CPU has unclaimed, as the CPU tells.
 static void say_cpu(unsigned long type, unsigned long v, const char *const *table, Line &line)
 {
@@ -457,58 +435,18 @@ static void say_cpu(unsigned long type, unsigned long v, const char *const *tabl
 void check_hwcap(unsigned long v, Line &line)
 {
 	const char *const *table = self.arch != nullptr ? self.arch->hwcap : nullptr;
-#if defined(__i386__) || defined(__x86_64__)
-	char buf[512];
-	unsigned a, b, c, d;
-	if (__get_cpuid(1, &a, &b, &c, &d) == 0) {
-		untold(line, "no CPUID leaf 1");
-		return;
-	}
-	const unsigned long forced = self.arch != nullptr ? self.arch->hwcap_forced : 0;
-	const unsigned long claimed = v & ~static_cast<unsigned long>(d);
-	const unsigned long hidden = d & ~v;
-	if (claimed & ~forced)
-		wrong(line, "CPUID.1:EDX is %#x, without %s", d, bits(claimed & ~forced, table, buf, sizeof buf));
-	else if (claimed != 0)
-		untold(line, "CPUID.1:EDX is %#x, without %s, which the kernel may turn on itself", d,
-		       bits(claimed, table, buf, sizeof buf));
-	else if (hidden != 0)
-		hold(line, "within CPUID.1:EDX %#x, which also has %s", d, bits(hidden, table, buf, sizeof buf));
-	else
-		hold(line, "CPUID.1:EDX agrees");
-#else
 	if (self.arch != nullptr && self.arch->hwcap_zero && v != 0)
 		wrong(line, "Linux hands 0 on %s", self.arch->name);
 	else if (self.arch != nullptr && self.arch->hwcap_zero)
 		hold(line, "0, as Linux hands it on %s", self.arch->name);
 	else
 		say_cpu(AT_HWCAP, v, table, line);
-#endif
 }
 
 void check_hwcap2(unsigned long v, Line &line)
 {
-	char buf[512];
-	const Arch *const arch = self.arch;
-	const char *const *table = arch != nullptr ? arch->hwcap2 : nullptr;
-	if (arch != nullptr && arch->hwcap2_fsgsbase != 0) {
-		const unsigned long fsgsbase = arch->hwcap2_fsgsbase;
-		const bool claimed = v & fsgsbase;
-		const int trial = fsgsbase_trial();
-		const bool runs = trial == 0;
-		if (trial < 0)
-			untold(line, "rdfsbase cannot be tried: no handler for SIGILL");
-		else if (claimed != runs)
-			wrong(line, runs ? "rdfsbase runs, yet no fsgsbase" : "fsgsbase, yet rdfsbase raises SIGILL");
-		else
-			hold(line, "fsgsbase %s, as rdfsbase %s", claimed ? "set" : "clear", runs ? "runs" : "faults");
-		if (v & ~fsgsbase)
-			untold(line, "%s", bits(v & ~fsgsbase, table, buf, sizeof buf));
-	} else if (arch != nullptr && arch->hwcap2_note != nullptr) {
-		untold(line, "%s; %s", v != 0 ? bits(v, table, buf, sizeof buf) : "no bits", arch->hwcap2_note);
-	} else {
-		say_cpu(AT_HWCAP2, v, table, line);
-	}
+	const char *const *table = self.arch != nullptr ? self.arch->hwcap2 : nullptr;
+	say_cpu(AT_HWCAP2, v, table, line);
 }
 
 // The rules below tell on one architecture; elsewhere the type is not Linux's.
@@ -984,7 +922,8 @@ void judge_missing(unsigned long type, bool always, Line &line)
 		hold(line, "%s", t->absent);
 	else if (always)
 		wrong(line, "Linux's ELF loader hands it to every program");
-	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 && fsgsbase_trial() == 0)
+	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 &&
+	         cpu::feature(AT_HWCAP2, __builtin_ctzl(self.arch->hwcap2_fsgsbase), false).has == cpu::Has::yes)
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
 	else if ((type == AT_RSEQ_FEATURE_SIZE || type == AT_RSEQ_ALIGN) && since != nullptr &&
 	         running_since(*since) && !has_rseq())

@@ -356,7 +356,8 @@ const Fault faults[] = {
 	{"PlatformWithoutItsNul", "15=unterminated", "AT_PLATFORM", "unreadable before its NUL", "AT_PLATFORM"},
 	{"PlatformUnknown", "15=str:no-such-cpu", "AT_PLATFORM", "\"no-such-cpu\"", "AT_PLATFORM"},
 	{"HwcapBeyondTheCpu", "16=0xffffffff", "AT_HWCAP", "without", nullptr, Only::X86},
-	{"Hwcap2HidesFsgsbase", "26=@26^2", "AT_HWCAP2", "rdfsbase runs", "AT_HWCAP2", Only::X86_64},
+	{"Hwcap2HidesFsgsbase", "26=@26^2", "AT_HWCAP2", "the CPU also has fsgsbase, which Linux hands here", "AT_HWCAP2",
+	 Only::X86_64},
 	{"MinsigstkszTooSmall", "51=64", "AT_MINSIGSTKSZ", "a signal used", "AT_MINSIGSTKSZ"},
 	{"VdsoUnmapped", "33=none", "AT_SYSINFO_EHDR", "unreadable", "AT_SYSINFO_EHDR"},
 	{"VdsoNotAnElfImage", "33=@3", "AT_SYSINFO_EHDR", "no ELF header there", "AT_SYSINFO_EHDR"},
@@ -516,6 +517,10 @@ const Choice choices[] = {
 	{"S390xMaxHasVectors", Only::S390x, "max", "AT_HWCAP", "vxrs", true},
 	{"Rv64LacksVectors", Only::Riscv64, "rv64,v=false", "AT_HWCAP", "bit21", false},
 	{"Rv64WithVectorsHasThem", Only::Riscv64, "rv64,v=true", "AT_HWCAP", "bit21", true},
+	{"ArmCortexA9HasThumbee", Only::Arm, "cortex-a9", "AT_HWCAP", "thumbee", true},
+	{"ArmMaxLacksThumbee", Only::Arm, "max", "AT_HWCAP", "thumbee", false},
+	{"Power10HasMma", Only::Ppc64, "power10", "AT_HWCAP2", "mma", true},
+	{"Power9LacksMma", Only::Ppc64, "power9", "AT_HWCAP2", "mma", false},
 };
 
 std::vector<Choice> choices_here()
@@ -773,5 +778,96 @@ TEST(JsonReport, IsOneDocumentThatSaysWhatTheTextReportSays)
 	EXPECT_EQ(slurp(tmp / "lines"), slurp(tmp / "want"));
 	EXPECT_EQ(json.err, "");
 }
+
+// A capability bit laid in the vector under qemu-user as the chosen CPU: the
+// witness that tries it bears the claim out, or marks the line '!' with what
+// the CPU says, and never runs on a core an instruction that decodes there as
+// another.
+struct Claim {
+	const char *name;
+	Only only;
+	const char *qemu_cpu;
+	const char *edit;
+	const char *type;
+	const char *feature;
+	const char *wrong;  // what follows "<feature> claimed, yet " on the '!' line; null: the CPU has it
+};
+
+class WitnessClaim : public OnTheShim<::testing::TestWithParam<Claim>> {};
+
+TEST_P(WitnessClaim, IsBorneOutOrMarkedWrongWithWhatTheCpuSays)
+{
+	const Claim &c = GetParam();
+	if (!via_qemu())
+		GTEST_SKIP() << "only qemu-user is told which CPU to be, and this run is not under it";
+	if (std::string(c.type) != "AT_HWCAP" && !handed(c.type))
+		GTEST_SKIP() << "this run is handed no " << c.type;
+	Launch launch;
+	launch.edit = c.edit;
+	launch.env.push_back(std::string("QEMU_CPU=") + c.qemu_cpu);
+	const Report r = check(launch);
+	ASSERT_TRUE(r.status == 0 || r.status == 1) << shown(r);
+	const Row *line = nullptr;
+	for (const Row &row : r.rows)
+		if (row.name == c.type)
+			line = &row;
+	ASSERT_NE(line, nullptr) << shown(r);
+	const std::string denied = std::string(c.feature) + " claimed, yet ";
+	if (c.wrong == nullptr) {
+		EXPECT_TRUE(listed(line->line, c.feature)) << c.feature << " in " << line->line;
+		EXPECT_EQ(line->line.find(denied), std::string::npos) << line->line;
+	} else {
+		EXPECT_EQ(r.status, 1) << shown(r);
+		EXPECT_EQ(line->mark, '!') << line->line;
+		EXPECT_NE(line->line.find(denied + c.wrong), std::string::npos) << line->line;
+	}
+	EXPECT_TRUE(sums_up(r));
+}
+
+const Claim claims[] = {
+	// Linux hands idivt and thumbee from ARMv7 on; an ARMv6 core would run
+	// the Thumb-2 sdiv as half a branch.
+	{"ArmIdivtMadeUpOnAnArm1176", Only::Arm, "arm1176", "16=@16^0x40000", "AT_HWCAP", "idivt",
+	 "movw raises SIGILL"},
+	{"ArmThumbeeMadeUpOnMax", Only::Arm, "max", "16=@16^0x800", "AT_HWCAP", "thumbee", "mrc TEEHBR raises SIGILL"},
+	{"ArmVfpv3d16MadeUpOnACortexA15", Only::Arm, "cortex-a15", "16=@16^0x4000", "AT_HWCAP", "vfpv3d16",
+	 "vmov.f64 d16 runs"},
+	{"ArmFphpMadeUpOnACortexA15", Only::Arm, "cortex-a15", "16=@16^0x400000", "AT_HWCAP", "fphp",
+	 "vadd.f16 s0 raises SIGILL"},
+	{"ArmI8mmMadeUpOnACortexA15", Only::Arm, "cortex-a15", "16=@16^0x8000000", "AT_HWCAP", "i8mm",
+	 "vsmmla.s8 raises SIGILL"},
+	{"ArmSbMadeUpOnACortexA15", Only::Arm, "cortex-a15", "26=@26^0x20", "AT_HWCAP2", "sb", "sb raises SIGILL"},
+	{"ArmFphpOfMaxHolds", Only::Arm, "max", "16=@16^0x400000", "AT_HWCAP", "fphp", nullptr},
+	{"ArmAsimddpOfMaxHolds", Only::Arm, "max", "16=@16^0x1000000", "AT_HWCAP", "asimddp", nullptr},
+	{"Power9MmaMadeUp", Only::Ppc64, "power9", "26=@26^0x20000", "AT_HWCAP2", "mma", "the PVR 0x4e"},
+	{"Power8ScvMadeUp", Only::Ppc64, "power8", "26=@26^0x100000", "AT_HWCAP2", "scv", "the PVR 0x4d"},
+	{"Aarch64CsscMadeUpOnACortexA53", Only::Aarch64, "cortex-a53", "26=@26^0x400000000", "AT_HWCAP2", "cssc",
+	 "ID_AA64ISAR2_EL1.CSSC is 0"},
+	// Guards of what was caught before: sve2 made up where SVE is off, and
+	// qemu's own vxrs_ext on a CPU without vectors.
+	{"Aarch64Sve2MadeUpOnMaxWithoutSve", Only::Aarch64, "max,sve=off", "26=@26^0x2", "AT_HWCAP2", "sve2",
+	 "ID_AA64ZFR0_EL1.SVEver is 0"},
+	{"S390xVxrsExtOfMaxWithoutVectors", Only::S390x, "max,vx=off", "0-", "AT_HWCAP", "vxrs_ext",
+	 "facility 129 off"},
+};
+
+std::vector<Claim> claims_here()
+{
+	std::vector<Claim> cases;
+	for (const Claim &c : claims) {
+#if defined(__ARM_PCS_VFP)
+		// A hard-float build needs VFPv3, which no core before ARMv7 has.
+		if (std::string(c.qemu_cpu) == "arm1176")
+			continue;
+#endif
+		if (of_this_architecture(c.only))
+			cases.push_back(c);
+	}
+	return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, WitnessClaim, ::testing::ValuesIn(claims_here()),
+	[](const auto &info) { return std::string(info.param.name); });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WitnessClaim);
 
 } // namespace

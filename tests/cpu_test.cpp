@@ -1,14 +1,31 @@
 // The witnesses asked directly, in this process, of the CPU the suite runs on.
 #include "../auxv-check/cpu.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+// The word as the kernel (or the emulator) handed it: the C library's
+// getauxval answers its own for AT_HWCAP on x86.
+unsigned long handed(unsigned long type)
+{
+	unsigned long pairs[512];
+	const int fd = open("/proc/self/auxv", O_RDONLY | O_CLOEXEC);
+	const ssize_t n = fd >= 0 ? read(fd, pairs, sizeof pairs) : -1;
+	if (fd >= 0)
+		close(fd);
+	for (ssize_t i = 0; n > 0 && i + 1 < n / static_cast<ssize_t>(sizeof *pairs) && pairs[i] != 0; i += 2)
+		if (pairs[i] == type)
+			return pairs[i + 1];
+	return getauxval(type);
+}
 
 struct Word {
 	const char *name;
@@ -26,7 +43,7 @@ protected:
 	std::vector<cpu::Answer> ask_all() const
 	{
 		const unsigned long type = GetParam().type;
-		const unsigned long v = getauxval(type);
+		const unsigned long v = handed(type);
 		std::vector<cpu::Answer> answers;
 		for (unsigned b = 0; b < 8 * sizeof v; b++)
 			answers.push_back(cpu::feature(type, b, v >> b & 1));
@@ -38,7 +55,7 @@ protected:
 // CPU does; and every answer but "not tried" says what told it.
 TEST_P(Witness, DeniesNoBitThisRunIsHandedAndSaysWhy)
 {
-	const unsigned long v = getauxval(GetParam().type);
+	const unsigned long v = handed(GetParam().type);
 	const std::vector<cpu::Answer> answers = ask_all();
 	for (unsigned b = 0; b < answers.size(); b++) {
 		if (v >> b & 1) {
@@ -48,6 +65,20 @@ TEST_P(Witness, DeniesNoBitThisRunIsHandedAndSaysWhy)
 			EXPECT_NE(std::string(answers[b].why), "") << "bit " << b;
 		}
 	}
+}
+
+// Where Linux hands exactly what the CPU has (fsgsbase on x86_64, amask on
+// Alpha), nothing the CPU is found to have is missing from the word.
+TEST_P(Witness, FindsNothingUnclaimedWhereLinuxHandsExactlyWhatTheCpuHas)
+{
+	if (!cpu::method(GetParam().type).exact)
+		GTEST_SKIP() << "Linux may leave out of this word what the CPU has";
+	const unsigned long v = handed(GetParam().type);
+	const std::vector<cpu::Answer> answers = ask_all();
+	for (unsigned b = 0; b < answers.size(); b++)
+		if (answers[b].has == cpu::Has::yes) {
+			EXPECT_TRUE(v >> b & 1) << "bit " << b << ": " << answers[b].why;
+		}
 }
 
 // SIGILL blocked and ignored, as a caller may leave it: the probes still

@@ -100,7 +100,7 @@ TEST_F(WithoutVdsoEntry, SysinfoIsJudgedAgainstTheMappedVdso)
 #if !defined(__i386__)
 	GTEST_SKIP() << "Linux hands AT_SYSINFO to i386 programs alone";
 #endif
-	if (!handed("AT_SYSINFO"))
+	if (!harness::handed("AT_SYSINFO"))
 		GTEST_SKIP() << "this run is handed no AT_SYSINFO";
 	Launch launch;
 	launch.edit = "33-";

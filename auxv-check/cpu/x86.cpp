@@ -1,0 +1,60 @@
+// The witnesses of x86, 32- and 64-bit: CPUID leaf 1 for AT_HWCAP, and
+// rdfsbase for AT_HWCAP2's fsgsbase.
+#include "probe.hpp"
+
+#include <cpuid.h>
+
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "this file holds the witnesses of x86 alone"
+#endif
+
+namespace cpu {
+namespace {
+
+// The kernel turns on tsc, pae, cx8, pge and sse itself on some CPUs that do
+// not report them (Xen, forcepae, Centaur, early K5, Athlon).
+constexpr unsigned long forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
+
+#if defined(__x86_64__)
+void read_fsbase()
+{
+	unsigned long base;
+	__asm__ volatile("rdfsbase %0" : "=r"(base));
+}
+#endif
+
+} // namespace
+
+Answer feature(unsigned long type, unsigned bit, bool claimed)
+{
+	Answer a;
+	if (type == 16) {
+		unsigned eax, ebx, ecx, edx;
+		if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+			return answer(Has::untold, a, "no CPUID leaf 1");
+		if (bit < 32 && (edx >> bit & 1))
+			return answer(Has::yes, a, "CPUID.1:EDX is %#x", edx);
+		if (claimed && bit < 32 && (forced >> bit & 1))
+			return answer(Has::untold, a, "CPUID.1:EDX is %#x, without it, which the kernel may turn on itself", edx);
+		return answer(Has::no, a, "CPUID.1:EDX is %#x, without it", edx);
+	}
+#if defined(__x86_64__)
+	if (type == 26 && bit == 1)
+		return tried(read_fsbase, "rdfsbase");
+#endif
+	return a;
+}
+
+Method method(unsigned long type)
+{
+	if (type == 16)
+		return {true, "CPUID leaf 1's EDX, which arch/x86/include/asm/elf.h hands as AT_HWCAP"};
+#if defined(__x86_64__)
+	// The kernel sets HWCAP2_FSGSBASE exactly when it lets the instructions run.
+	return {true, "rdfsbase tried, SIGILL caught", true};
+#else
+	return {false, "rdfsbase runs only in 64-bit code"};
+#endif
+}
+
+} // namespace cpu
