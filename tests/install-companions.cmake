@@ -84,4 +84,15 @@ check_layout(datadir /opt/elsewhere /opt/elsewhere/bin /opt/elsewhere/lib/data/p
 	/opt/elsewhere/share/man -DCMAKE_INSTALL_DATADIR=lib/data)
 check_layout(absolute /usr /usr/libexec/auxv /srv/auxv/print-auxv
 	/usr/share/man -DCMAKE_INSTALL_DATADIR=/srv/auxv -DCMAKE_INSTALL_BINDIR=libexec/auxv -DCMAKE_INSTALL_MANDIR=share/man)
+# The same modules compile to the same bytes wherever they were installed.
+file(GLOB_RECURSE compiled ${STAGE}/datadir/root/*.pyc ${STAGE}/absolute/root/*.pyc)
+list(FILTER compiled INCLUDE REGEX "/auxvtypes[.][^/]*$")
+list(LENGTH compiled count)
+if(NOT count EQUAL 2)
+	message(FATAL_ERROR "not one compiled table in each layout: ${compiled}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${compiled} RESULT_VARIABLE differ)
+if(differ)
+	message(FATAL_ERROR "the table compiled differs with where it was installed: ${compiled}")
+endif()
 file(REMOVE_RECURSE ${STAGE})
