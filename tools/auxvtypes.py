@@ -8,8 +8,10 @@ Both tools start through one launcher, tools/companion, a sh script whose
 first lines Python reads as a string: Python will not start on a directory
 as standard input, so sh hands it standard input as descriptor 3 (closed if
 it is closed) and /dev/null in its place, and says so in AUXV_TOOLS_STDIN.
-The install writes the interpreter found when the build was configured into
-those lines; a source checkout runs the first python3 on PATH.
+The install writes the interpreter chosen when the build was configured into
+those lines, and compiles the modules; a source checkout runs the first
+python3 on PATH, and compiles them at each run. Each module imports at start
+only what every run needs: the start is most of a run's time.
 """
 import os
 import sys
