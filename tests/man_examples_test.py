@@ -46,14 +46,20 @@ def masked(lines):
     return [" ".join(MOVES.sub("N", line).split()) for line in lines]
 
 
-def is_host_i386():
+def is_primary_build_on_the_host():
+    """Whether print-auxv is the i386 build, linked dynamically (it has a
+    PT_INTERP), and run on the host, as the pages show it."""
     with open(PROGRAMS["print-auxv"], "rb") as f:
-        head = f.read(20)
-    return not os.environ.get("PRINT_AUXV_EMULATOR") and head[4] == 1 and struct.unpack("<H", head[18:20])[0] == 3
+        image = f.read(1 << 16)
+    if os.environ.get("PRINT_AUXV_EMULATOR") or image[4] != 1 or struct.unpack_from("<H", image, 18)[0] != 3:
+        return False
+    phoff, = struct.unpack_from("<I", image, 28)
+    phentsize, phnum = struct.unpack_from("<HH", image, 42)
+    return any(struct.unpack_from("<I", image, phoff + i * phentsize)[0] == 3 for i in range(phnum))
 
 
-@unittest.skipUnless(is_host_i386() and PROGRAMS["auxv-check"] and shutil.which("qemu-i386"),
-                     "the pages show the i386 build on the host and under qemu-i386")
+@unittest.skipUnless(is_primary_build_on_the_host() and PROGRAMS["auxv-check"] and shutil.which("qemu-i386"),
+                     "the pages show the dynamic i386 build on the host and under qemu-i386")
 class Examples(unittest.TestCase):
     def test_each_command_prints_what_its_page_shows(self):
         for page in PAGES:
