@@ -6,6 +6,7 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,15 @@ static void report_missing(unsigned long type, bool always, void *arg)
 
 static const char usage[] = "usage: auxv-check [-hq] [--json] [--version]\n";
 
+// Exit 0 once standard output holds what was printed, else 2, saying why.
+static int written()
+{
+	if (fflush(stdout) == 0 && !ferror(stdout))
+		return 0;
+	fprintf(stderr, "auxv-check: standard output: %s\n", strerror(errno));
+	return 2;
+}
+
 static int help()
 {
 	printf("%s", usage);
@@ -52,7 +62,7 @@ static int help()
 	       "  --json     one JSON document: each line's type, name, value, mark and\n"
 	       "             evidence, and the counts\n"
 	       "  --version  print the version\n");
-	return fflush(stdout) != 0 || ferror(stdout) ? 2 : 0;
+	return written();
 }
 
 static int trouble(const char *what, const char *why)
@@ -68,13 +78,16 @@ int main(int argc, char **argv)
 	signal(SIGPIPE, SIG_IGN);
 	signal(SIGXFSZ, SIG_IGN);
 	Report report;
-	enum { version = 1, json };
-	const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"json", no_argument, nullptr, json},
+	// Values no short option has: getopt_long hands a long option's back as
+	// optopt when it is given an argument it takes none of.
+	enum { version = 1, json, long_help };
+	const option longs[] = {{"help", no_argument, nullptr, long_help}, {"json", no_argument, nullptr, json},
 	                        {"version", no_argument, nullptr, version}, {}};
 	opterr = 0;
 	for (int c; (c = getopt_long(argc, argv, "+hq", longs, nullptr)) != -1;) {
 		switch (c) {
 		case 'h':
+		case long_help:
 			return help();
 		case 'q':
 			report.quiet = true;
@@ -84,14 +97,22 @@ int main(int argc, char **argv)
 			break;
 		case version:
 			printf("auxv-check %s\n", PRINT_AUXV_VERSION);
-			return fflush(stdout) != 0 || ferror(stdout) ? 2 : 0;
+			return written();
 		default: {
-			char option[64];
-			if (optopt != 0)
-				snprintf(option, sizeof option, "-%c", optopt);
-			else
-				snprintf(option, sizeof option, "%.60s", argv[optind - 1]);
-			return trouble(option, "unknown option");
+			char word[64];
+			if (optopt == 0) {
+				// An unknown long option: the word as given, up to any '='.
+				snprintf(word, sizeof word, "%.*s", static_cast<int>(strcspn(argv[optind - 1], "=")),
+				         argv[optind - 1]);
+				return trouble(word, "unknown option");
+			}
+			for (const option &o : longs)
+				if (o.name != nullptr && o.val == optopt) {
+					snprintf(word, sizeof word, "--%s", o.name);
+					return trouble(word, "takes no argument");
+				}
+			snprintf(word, sizeof word, "-%c", optopt);
+			return trouble(word, "unknown option");
 		}
 		}
 	}

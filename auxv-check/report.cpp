@@ -45,15 +45,17 @@ static void json_string(const char *s)
 	putchar('"');
 }
 
+// The value twice: as a number, and as the text report shows it, which a
+// parser that reads numbers as doubles cannot round above 2^53.
 static void json_entry(char mark, unsigned long type, const char *name, const unsigned long *value,
-                       const char *text)
+                       const char *shown, const char *text)
 {
 	printf("    {\"type\": %lu, \"name\": ", type);
 	json_string(name);
 	if (value != nullptr)
-		printf(", \"value\": %lu", *value);
+		printf(", \"value\": %lu, \"value_shown\": \"%s\"", *value, shown);
 	else
-		printf(", \"value\": null");
+		printf(", \"value\": null, \"value_shown\": null");
 	printf(", \"mark\": \"%c\", \"evidence\": ", mark);
 	json_string(text);
 	putchar('}');
@@ -76,7 +78,7 @@ void emit(Report &r, char mark, unsigned long type, const unsigned long *value, 
 	if (!r.quiet && r.json) {
 		printf(r.first ? "{\"program\": \"auxv-check\", \"version\": \"%s\", \"entries\": [\n" : ",\n",
 		       PRINT_AUXV_VERSION);
-		json_entry(mark, type, name, value, text);
+		json_entry(mark, type, name, value, shown, text);
 	} else if (!r.quiet) {
 		printf("%c %-*s  %-*s  %s\n", mark, r.name_width, name, r.value_width, shown, text);
 	}

@@ -1,6 +1,6 @@
 # 32-bit x86 Linux, built on an x86_64 host with the multilib compiler; its
 # suite also runs under the two binary translators Debian has.
-# Target: 32-bit x86 Linux, the release build
+# Target: 32-bit x86 Linux, the primary build
 # Word: 4 bytes, little-endian
 # Static twin: yes
 # Debian packages: g++-12-multilib libc6-dbg:i386 qemu-user valgrind

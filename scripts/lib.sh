@@ -78,3 +78,12 @@ arches() {
 		$column[key] == value { print $column[want]; found = 1 }
 		END { exit !found }' scripts/arches
 }
+
+# tree_files: the tree's files, tracked and new alike, without build output,
+# each name ended by a NUL, as git gives them with -z: a name that git would
+# quote on a line (a newline, a tab, a byte outside ASCII) is kept whole. A
+# tracked file deleted from the tree is left out.
+tree_files() {
+	git ls-files -z --cached --others --exclude-standard |
+		xargs -0 -r sh -c 'for f; do [ ! -e "$f" ] || printf "%s\0" "$f"; done' sh
+}

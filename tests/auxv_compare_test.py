@@ -178,6 +178,15 @@ class AgainstTranslators(Compare):
     def test_valgrind_hides_the_vdso_behind_ignored_entries(self):
         self.check(["valgrind", "--tool=none", "-q"], {"AT_SYSINFO", "AT_SYSINFO_EHDR"}, {"AT_IGNORE"})
 
+    def test_two_valgrind_runs_differ_at_most_in_moved_addresses(self):
+        # Its AT_IGNORE entries keep the host's vDSO addresses, which move.
+        wrapper = ["valgrind", "--tool=none", "-q"]
+        if shutil.which(wrapper[0]) is None:
+            self.skipTest("no valgrind")
+        done = self.compare(listing(*wrapper), listing(*wrapper))
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertIn("AT_IGNORE", done.stdout)
+
 
 class ByHand(Compare):
     CASES = [
@@ -191,8 +200,13 @@ class ByHand(Compare):
          "  AT_PAGESZ  4096  4096\n+ 99               7\n  AT_CLKTCK  100   100\n", 1),
         ("second's own entries before any common one", "6 4096\n", "1 5\n6 4096\n", [],
          "+ AT_IGNORE        5\n  AT_PAGESZ  4096  4096\n", 1),
-        ("repeated types matched in turn", "1 5\n6 4096\n1 6\n", "1 5\n6 4096\n1 7\n1 8\n", [],
-         "  AT_IGNORE  5     5\n  AT_PAGESZ  4096  4096\n! AT_IGNORE  6     7\n+ AT_IGNORE        8\n", 1),
+        ("repeated types matched in turn", "99 5\n6 4096\n99 6\n", "99 5\n6 4096\n99 7\n99 8\n", [],
+         "  99         5     5\n  AT_PAGESZ  4096  4096\n! 99         6     7\n+ 99               8\n", 1),
+        ("AT_IGNORE carries nothing: its value is no difference", "1 5\n", "1 6\n", [], "  AT_IGNORE  5  6\n", 0),
+        ("AT_IGNOREPPC neither", "22 22\n6 4096\n22 22\n", "22 0\n6 4096\n22 22\n", [],
+         "  AT_IGNOREPPC  22    0\n  AT_PAGESZ     4096  4096\n  AT_IGNOREPPC  22    22\n", 0),
+        ("AT_IGNORE is still there or not", "1 5\n6 4096\n", "6 4096\n", [],
+         "- AT_IGNORE  5\n  AT_PAGESZ  4096  4096\n", 1),
         ("another order", "6 4096\n17 100\n", "17 100\n6 4096\n", [],
          "  AT_PAGESZ  4096  4096\n  AT_CLKTCK  100   100\n! order: AT_CLKTCK comes first in SECOND\n", 1),
         ("every place the order parts", "6 1\n17 2\n3 3\n4 4\n5 5\n", "17 2\n6 1\n3 3\n5 5\n4 4\n", [],
@@ -211,8 +225,10 @@ class ByHand(Compare):
          "! apart: AT_ENTRY - AT_PHDR is 0x1000 in FIRST and 0x2000 in SECOND\n", 1),
         ("moved together, under strict", "3 4096\n9 8192\n", "3 12288\n9 16384\n", ["--strict"],
          "! AT_PHDR   0x1000  0x3000\n! AT_ENTRY  0x2000  0x4000\n", 1),
+        # The random bytes' address is as random as they are: the layout is
+        # the note's to tell, and their line stays a moved address.
         ("AT_RANDOM laid apart from AT_PLATFORM", "25 4080\n15 4096\n", "25 8176\n15 8200\n", [],
-         "! AT_RANDOM    0xff0   0x1ff0\n~ AT_PLATFORM  0x1000  0x2008\n"
+         "~ AT_RANDOM    0xff0   0x1ff0\n~ AT_PLATFORM  0x1000  0x2008\n"
          "! apart: AT_RANDOM - AT_PLATFORM is -0x10 in FIRST and -0x18 in SECOND\n", 1),
         ("AT_BASE_PLATFORM laid apart from AT_PLATFORM", "15 4096\n24 4090\n", "15 8192\n24 8180\n", [],
          "~ AT_PLATFORM       0x1000  0x2000\n! AT_BASE_PLATFORM  0xffa   0x1ff4\n"
@@ -260,6 +276,17 @@ class ByHand(Compare):
         self.assertEqual(document["ignored"], [16, 33])
         self.assertEqual([document["first"], document["second"]], [os.path.join(self.dir, "listing0"),
                                                                    os.path.join(self.dir, "listing1")])
+
+    def test_json_names_the_listings_as_given(self):
+        for name in ("a\nb", "caf\u00e9"):
+            with self.subTest(name):
+                path = os.path.join(self.dir, name)
+                with open(path, "w") as f:
+                    f.write("6 4096\n")
+                done = subprocess.run([TOOL, "--json", path, "-"], input="6 4096\n", capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual([json.loads(done.stdout)[side] for side in ("first", "second")],
+                                 [path, "standard input"])
 
     def test_standard_input_stands_for_one_listing(self):
         done = self.compare("-", "6 4096\n", stdin="6 4096\n")
@@ -349,6 +376,8 @@ class Usage(Compare):
     CASES = [
         ("an unknown option", ["-x"], "-x: not recognized"),
         ("an unknown long option", ["--frob"], "--frob: not recognized"),
+        ("an unknown long option of one letter", ["--x"], "--x: not recognized"),
+        ("a flag given an argument", ["--strict=yes"], "--strict: must not have an argument"),
         ("--ignore without its types", ["--ignore"], "--ignore: requires argument"),
         ("--ignore an unknown name", ["--ignore", "AT_PAGESZ,AT_FROB", "LISTING", "LISTING"],
          "--ignore: 'AT_FROB' is not an entry type's name or number"),

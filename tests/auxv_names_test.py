@@ -154,6 +154,32 @@ class Operands(unittest.TestCase):
                          f"auxv-names: {self.dir}: Is a directory\n".encode())
         self.assertEqual(done.returncode, 1)
 
+    def test_standard_input_named_twice_is_refused_before_anything_is_read(self):
+        done = names("6 4096\n", self.paths[0], "-", "-")
+        self.assertEqual((done.returncode, done.stdout), (1, b""))
+        self.assertEqual(done.stderr, b"auxv-names: standard input can be read only once\n")
+
+    # Names that would end a message's line, or drive a terminal, are shown
+    # between quotes in C's escapes (here, what comes between the quotes);
+    # printable ones as they are (None).
+    NAMES = [
+        ("a newline", b"a\nb", b"a\\nb"),
+        ("an escape sequence", b"\x1b[31mred", b"\\033[31mred"),
+        ("a tab, a quote and a backslash", b'x\t"\\', b'x\\t\\"\\\\'),
+        ("bytes outside ASCII", b"caf\xc3\xa9", b"caf\\303\\251"),
+        ("printable, quotes and all", b'plain "name"', None),
+    ]
+
+    def test_a_name_is_shown_so_that_it_cannot_forge_a_line(self):
+        top = os.fsencode(self.dir) + b"/"
+        for label, name, escaped in self.NAMES:
+            with self.subTest(label):
+                with open(top + name, "wb") as f:
+                    f.write(b"6 4096\nx\n")
+                done = subprocess.run([TOOL, top + name], capture_output=True)
+                shown = top + name if escaped is None else b'"' + top + escaped + b'"'
+                self.assertEqual(done.stderr, b"auxv-names: " + shown + b":2: not a type and a value\n")
+
     def test_options_come_anywhere_and_end_at_double_dash(self):
         os.rename(self.paths[0], os.path.join(self.dir, "-h"))
         done = subprocess.run([TOOL, "--", "-h"], capture_output=True, cwd=self.dir)
@@ -181,8 +207,11 @@ class Usage(unittest.TestCase):
     def test_version_is_the_projects(self):
         with open(os.path.join(TOOLS, "..", "CMakeLists.txt")) as f:
             version = re.search(r"^\s*VERSION (\d[\d.]*)$", f.read(), re.M).group(1)
-        done = run([TOOL, "--version", "no-such-listing"])
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, f"auxv-names {version}\n".encode(), b""))
+        for option in ("--version", "--vers"):
+            with self.subTest(option):
+                done = run([TOOL, option, "no-such-listing"])
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (0, f"auxv-names {version}\n".encode(), b""))
 
     def test_help_that_cannot_be_written_is_trouble(self):
         done = run([TOOL, "--help"], stdout="/dev/full")
@@ -190,7 +219,9 @@ class Usage(unittest.TestCase):
 
     def test_an_unknown_option_is_trouble_and_nothing_is_read(self):
         for option, message in (("-y", b"-y: not recognized"), ("--frob", b"--frob: not recognized"),
-                                ("--help=1", b"--help: must not have an argument")):
+                                ("--x", b"--x: not recognized"), ("-xy", b"-y: not recognized"),
+                                ("--help=1", b"--help: must not have an argument"),
+                                ("--vers=2", b"--version: must not have an argument")):
             with self.subTest(option):
                 done = run([TOOL, option], stdin=b"6 4096\n")
                 self.assertEqual((done.returncode, done.stdout), (1, b""))
@@ -232,6 +263,40 @@ class FailingStreams(unittest.TestCase):
     def test_nothing_to_write_loses_nothing(self):
         done = run([TOOL], stdin=b"x\n", stdout=CLOSED)
         self.assertEqual((done.returncode, done.stderr), (1, b"auxv-names: standard input:1: not a type and a value\n"))
+
+
+def imported(command):
+    """The modules a command's Python imports, as -X importtime lists them."""
+    done = subprocess.run(command, capture_output=True, text=True, env={**os.environ, "PYTHONPROFILEIMPORTTIME": "1"})
+    return {line.split("|")[-1].strip() for line in done.stderr.splitlines() if line.startswith("import time:")}
+
+
+class Start(unittest.TestCase):
+    """A run imports, beyond what the interpreter's own start does, only the
+    modules it needs: the start is most of a run's time, and a module such
+    as getopt, signal or collections drags in a tenth of it or more."""
+    RUNS = [
+        ("auxv-names", ["LISTING"], {"auxvtypes", "auxv_names"}),
+        ("auxv-names", ["-x", "LISTING", "LISTING"], {"auxvtypes", "auxv_names"}),
+        ("auxv-names", ["--frob"], {"auxvtypes", "auxv_names"}),
+        ("auxv-compare", ["LISTING", "LISTING"], {"auxvtypes", "auxv_compare"}),
+        ("auxv-compare", ["--strict", "--ignore", "AT_HWCAP", "LISTING", "LISTING"], {"auxvtypes", "auxv_compare"}),
+        ("auxv-compare", ["-h"], {"auxvtypes", "auxv_compare"}),
+    ]
+
+    def test_a_run_imports_its_own_modules_alone(self):
+        where = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, where)
+        listing = os.path.join(where, "listing")
+        with open(listing, "w") as f:
+            f.write("6 4096\n16 255\n")
+        # The launcher runs the first python3 on PATH, as this does.
+        start = imported(["python3", "-c", "pass"])
+        self.assertIn("encodings", start)
+        for tool, args, own in self.RUNS:
+            with self.subTest(" ".join([tool, *args])):
+                self.assertEqual(imported([os.path.join(TOOLS, tool), *(listing if a == "LISTING" else a for a in args)])
+                                 - start, own)
 
 
 class AgainstTheKernelHeaders(unittest.TestCase):

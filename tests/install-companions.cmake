@@ -1,9 +1,17 @@
 # Installs the companions alone, from scratch projects that need no compiler,
 # in layouts configured and given at install time, and checks that each
-# installed companion finds its table there. The same on every target.
+# installed companion finds its table there, runs its modules as compiled at
+# install, and runs for another user too, though the python3 first on PATH
+# at configure time lay where only root can reach, as a version manager's in
+# root's home does. The same on every target.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSTAGE=... -P install-companions.cmake
 file(REMOVE_RECURSE ${STAGE})
 file(WRITE ${STAGE}/listing "6 4096\n")
+file(MAKE_DIRECTORY ${STAGE}/private/bin)
+file(CHMOD ${STAGE}/private PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(REAL_PATH /usr/bin/python3 debian_python)
+file(CREATE_LINK ${debian_python} ${STAGE}/private/bin/python3 SYMBOLIC)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 # The table away from share/, and a prefix that differs from the configured one.
 file(STRINGS ${BUILD_DIR}/CMakeCache.txt generator REGEX "^CMAKE_(GENERATOR|MAKE_PROGRAM):")
@@ -17,7 +25,8 @@ add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 ")
 	foreach(step configure install)
 		if(step STREQUAL configure)
-			set(command ${CMAKE_COMMAND} -S ${tree} -B ${tree}/build ${generator} -Wno-dev
+			set(command ${CMAKE_COMMAND} -E env PATH=${STAGE}/private/bin:$ENV{PATH}
+				${CMAKE_COMMAND} -S ${tree} -B ${tree}/build ${generator} -Wno-dev
 				-DCMAKE_INSTALL_PREFIX=/configured ${ARGN})
 		else()
 			set(command ${CMAKE_COMMAND} -E env DESTDIR=${tree}/root
@@ -31,8 +40,15 @@ add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 	set(root ${tree}/root)
 	file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
 	list(SORT installed)
+	file(STRINGS ${tree}/build/CMakeCache.txt python REGEX "^PRINT_AUXV_PYTHON:")
+	string(REGEX REPLACE "^[^=]*=" "" python "${python}")
+	execute_process(COMMAND ${python} -c "import sys; print(sys.implementation.cache_tag)"
+		OUTPUT_VARIABLE tag OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 	set(wanted ${bin}/auxv-compare ${bin}/auxv-names ${table}/auxv_compare.py ${table}/auxv_names.py ${table}/auxvtypes.py
 		${man}/man1/auxv-compare.1 ${man}/man1/auxv-names.1)
+	foreach(module auxv_compare auxv_names auxvtypes)
+		list(APPEND wanted ${table}/__pycache__/${module}.${tag}.pyc)
+	endforeach()
 	list(TRANSFORM wanted REPLACE "^/" "")
 	list(SORT wanted)
 	if(NOT installed STREQUAL wanted)
@@ -47,9 +63,36 @@ add_subdirectory([[${SOURCE_DIR}/tools]] tools)
 			OR NOT versioned STREQUAL "auxv-names 2.3.4\n")
 		message(FATAL_ERROR "${name}: installed auxv-names wrote: ${named}${versioned}installed auxv-compare wrote: ${compared}")
 	endif()
+	execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONVERBOSE=1 ${root}${bin}/auxv-names ${STAGE}/listing
+		OUTPUT_QUIET ERROR_VARIABLE loaded)
+	foreach(module auxv_names auxvtypes)
+		string(FIND "${loaded}" "code object from '${root}${table}/__pycache__/${module}.${tag}.pyc'" at)
+		if(at EQUAL -1)
+			message(FATAL_ERROR "${name}: the installed auxv-names did not run its compiled ${module}: ${loaded}")
+		endif()
+	endforeach()
+	# Only root can run as another user here.
+	if(uid EQUAL 0)
+		execute_process(COMMAND setpriv --reuid=65534 --regid=65534 --clear-groups ${root}${bin}/auxv-names ${STAGE}/listing
+			OUTPUT_VARIABLE named ERROR_VARIABLE named RESULT_VARIABLE status WORKING_DIRECTORY /)
+		if(NOT named STREQUAL "AT_PAGESZ 4096\n")
+			message(FATAL_ERROR "${name}: installed auxv-names run by another user: status ${status}: ${named}")
+		endif()
+	endif()
 endfunction()
 check_layout(datadir /opt/elsewhere /opt/elsewhere/bin /opt/elsewhere/lib/data/print-auxv
 	/opt/elsewhere/share/man -DCMAKE_INSTALL_DATADIR=lib/data)
 check_layout(absolute /usr /usr/libexec/auxv /srv/auxv/print-auxv
 	/usr/share/man -DCMAKE_INSTALL_DATADIR=/srv/auxv -DCMAKE_INSTALL_BINDIR=libexec/auxv -DCMAKE_INSTALL_MANDIR=share/man)
+# The same modules compile to the same bytes wherever they were installed.
+file(GLOB_RECURSE compiled ${STAGE}/datadir/root/*.pyc ${STAGE}/absolute/root/*.pyc)
+list(FILTER compiled INCLUDE REGEX "/auxvtypes[.][^/]*$")
+list(LENGTH compiled count)
+if(NOT count EQUAL 2)
+	message(FATAL_ERROR "not one compiled table in each layout: ${compiled}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${compiled} RESULT_VARIABLE differ)
+if(differ)
+	message(FATAL_ERROR "the table compiled differs with where it was installed: ${compiled}")
+endif()
 file(REMOVE_RECURSE ${STAGE})

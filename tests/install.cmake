@@ -13,6 +13,19 @@ list(SORT installed)
 set(wanted bin/auxv-check bin/auxv-compare bin/auxv-names bin/print-auxv
 	share/man/man1/auxv-check.1 share/man/man1/auxv-compare.1 share/man/man1/auxv-names.1 share/man/man1/print-auxv.1
 	share/print-auxv/auxv_compare.py share/print-auxv/auxv_names.py share/print-auxv/auxvtypes.py)
+# The companions' modules compiled by their interpreter, unless turned off.
+foreach(setting PYTHON BYTE_COMPILE)
+	file(STRINGS ${BUILD_DIR}/CMakeCache.txt ${setting} REGEX "^PRINT_AUXV_${setting}:")
+	string(REGEX REPLACE "^[^=]*=" "" ${setting} "${${setting}}")
+endforeach()
+if(BYTE_COMPILE)
+	execute_process(COMMAND ${PYTHON} -c "import sys; print(sys.implementation.cache_tag)"
+		OUTPUT_VARIABLE tag OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+	foreach(module auxv_compare auxv_names auxvtypes)
+		list(APPEND wanted share/print-auxv/__pycache__/${module}.${tag}.pyc)
+	endforeach()
+	list(SORT wanted)
+endif()
 if(NOT installed STREQUAL wanted)
 	message(FATAL_ERROR "installed: ${installed}")
 endif()

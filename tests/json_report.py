@@ -21,10 +21,16 @@ def line(mark, rest):
 
 
 def shown(entry):
+    """The value as the text report shows it, from value_shown, which must
+    spell value: in hex for an address or a mask, as auxv-names -x does."""
     value = entry["value"]
     if value is None:
+        assert entry["value_shown"] is None, entry
         return "missing" if entry["mark"] == "!" and entry["type"] != 0 else ""
-    return hex(value) if entry["type"] in auxvtypes.HEX and value != 0 else str(value)
+    assert int(entry["value_shown"], 0) == value, entry
+    want = hex(value) if entry["type"] in auxvtypes.HEX and value != 0 else str(value)
+    assert entry["value_shown"] == want, entry
+    return entry["value_shown"]
 
 
 def main():
@@ -38,7 +44,7 @@ def main():
         doc = json.load(f)
     assert set(doc) == {"program", "version", "entries", "summary"}, sorted(doc)
     for entry in doc["entries"]:
-        assert set(entry) == {"type", "name", "value", "mark", "evidence"}, sorted(entry)
+        assert set(entry) == {"type", "name", "value", "value_shown", "mark", "evidence"}, sorted(entry)
         print(line(entry["mark"], f"{entry['name']} {shown(entry)} {entry['evidence']}"))
     s = doc["summary"]
     print(line("", f"auxv-check: {s['hold']} hold, {s['wrong']} wrong, {s['cannot_be_told']} cannot be told, "

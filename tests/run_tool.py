@@ -13,12 +13,13 @@ MEMORY = 256 << 20
 
 
 def memory_runs_out(case):
-    """An environment in which the tool's first import of a module it has
-    not loaded yet (getopt) runs out of memory, as under a tight RLIMIT_AS."""
+    """An environment in which the tool's first open of a file runs out of
+    memory, as its buffer would under a tight RLIMIT_AS: the interpreter's
+    start-up hook makes open() fail so."""
     where = tempfile.mkdtemp()
     case.addCleanup(shutil.rmtree, where)
-    with open(os.path.join(where, "getopt.py"), "w") as f:
-        f.write("raise MemoryError\n")
+    with open(os.path.join(where, "sitecustomize.py"), "w") as f:
+        f.write("import builtins\n\n\ndef open(*args, **kwargs):\n    raise MemoryError\n\n\nbuiltins.open = open\n")
     return {**os.environ, "PYTHONPATH": where, "PYTHONDONTWRITEBYTECODE": "1"}
 
 

@@ -1,11 +1,15 @@
 """The scripts refuse, in one line and status 2, what they do not take,
-before they set up, build or install anything; and scripts/kernels tells an
-x86 kernel it can start as a PVH guest."""
+before they set up, build or install anything, and answer -h with their
+usage; scripts/setup installs what it is asked for and no more; the source
+package holds every file of the tree, whatever its name; and scripts/kernels
+tells an x86 kernel it can start as a PVH guest."""
 import importlib.machinery
 import importlib.util
 import os
+import shutil
 import struct
 import subprocess
+import tempfile
 import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -40,10 +44,91 @@ class Arguments(unittest.TestCase):
                 self.assertTrue(done.stderr.startswith(said), done.stderr)
                 self.assertEqual(done.stderr.count("\n"), 1, done.stderr)
 
-    def test_release_h_is_its_usage(self):
-        done = subprocess.run([os.path.join(ROOT, "scripts", "release"), "-h"], capture_output=True, text=True)
-        self.assertEqual((done.returncode, done.stderr), (0, ""))
-        self.assertEqual(done.stdout.splitlines()[0], "usage: scripts/release [-h]")
+    USAGES = [
+        ("release", "usage: scripts/release [-h]"),
+        ("check", "usage: scripts/check [-h] [preset ...]"),
+        ("setup", "usage: scripts/setup [-h] [kernels] [preset ...]"),
+    ]
+
+    def test_h_is_the_usage_on_standard_output(self):
+        for script, usage in self.USAGES:
+            for option in ("-h", "--help") if script != "release" else ("-h",):
+                with self.subTest(f"{script} {option}"):
+                    done = subprocess.run([os.path.join(ROOT, "scripts", script), option], capture_output=True,
+                                          text=True, stdin=subprocess.DEVNULL, timeout=60)
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertEqual(done.stdout.splitlines()[0], usage)
+
+
+# Stand-ins for dpkg-query, which finds nothing installed, and apt-get, which
+# writes down what it is asked for.
+FAKE_APT = {
+    "dpkg-query": "#!/bin/sh\nexit 1\n",
+    "dpkg": "#!/bin/sh\necho i386\n",
+    "apt-get": "#!/bin/sh\necho \"$@\" >>\"$APT_LOG\"\n",
+    "sudo": "#!/bin/sh\nexec \"$@\"\n",
+}
+
+
+class Setup(unittest.TestCase):
+    """What scripts/setup installs for each set named: a preset's own needs,
+    the real kernels' when asked for them, and everything when nothing is
+    named, as CI asks."""
+    KERNELS = {"qemu-system-x86", "qemu-system-misc", "linux-source-6.1", "bison", "flex", "libssl-dev"}
+    COMMON = {"cmake", "g++", "googletest", "mandoc", "valgrind", "strace"}
+    CASES = [
+        ("a preset's own", ["i386"], COMMON | {"g++-12-multilib", "libc6-dbg:i386", "qemu-user"},
+         KERNELS | {"hyperfine", "g++-aarch64-linux-gnu"}),
+        ("the kernels alone", ["kernels"], COMMON | KERNELS, {"g++-12-multilib", "hyperfine"}),
+        ("a preset and the kernels", ["kernels", "i386"], COMMON | KERNELS | {"g++-12-multilib"}, {"hyperfine"}),
+        ("everything", [], COMMON | KERNELS | {"hyperfine", "g++-12-multilib", "g++-aarch64-linux-gnu"}, set()),
+    ]
+
+    def installed(self, args):
+        where = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, where)
+        for name, text in FAKE_APT.items():
+            with open(os.path.join(where, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(where, name), 0o755)
+        log = os.path.join(where, "apt.log")
+        done = subprocess.run([os.path.join(ROOT, "scripts", "setup"), *args], capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=60,
+                              env={**os.environ, "PATH": where + ":" + os.environ["PATH"], "APT_LOG": log})
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(log) as f:
+            asked = [line.split() for line in f]
+        return {word for words in asked if "install" in words
+                for word in words[words.index("install") + 1:] if not word.startswith("-")}
+
+    def test_installs_what_is_named_and_no_more(self):
+        for name, args, wanted, unwanted in self.CASES:
+            with self.subTest(name):
+                packages = self.installed(args)
+                self.assertLessEqual(wanted, packages)
+                self.assertEqual(unwanted & packages, set())
+
+
+class SourcePackage(unittest.TestCase):
+    NAMES = ["plain", "new\nline", "tab\there", "caf\u00e9", "-dash", " lead", "quote\"d"]
+
+    def test_holds_every_file_of_the_tree_whatever_its_name(self):
+        tree = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, tree)
+        git = ["git", "-C", tree, "-c", "user.name=t", "-c", "user.email=t@t"]
+        subprocess.run(git + ["init", "-q"], check=True)
+        for name in self.NAMES + ["deleted", "ignored.o", ".gitignore"]:
+            with open(os.path.join(tree, name), "w") as f:
+                f.write("*.o\n" if name == ".gitignore" else name)
+        subprocess.run(git + ["add", "-A"], check=True)
+        subprocess.run(git + ["commit", "-qm", "files"], check=True)
+        os.remove(os.path.join(tree, "deleted"))
+        with open(os.path.join(tree, "untracked"), "w") as f:
+            f.write("new")
+        done = subprocess.run(["sh", "-c", f". {ROOT}/scripts/lib.sh && tree_files"], cwd=tree, capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(sorted(done.stdout.decode().split("\0")),
+                         sorted(["", ".gitignore", "untracked", *self.NAMES]))
 
 
 def kernels_script():

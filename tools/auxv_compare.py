@@ -95,7 +95,7 @@ def compare(first, second, strict, ignored):
         if key not in values2:
             continue
         a, b = values1[key], values2[key]
-        if a == b:
+        if a == b or key[0] in auxvtypes.HOLLOW:
             marks[key] = " "
         elif key[0] in auxvtypes.MOVING and not strict and plausible(a) and plausible(b):
             marks[key] = "~"
@@ -109,7 +109,10 @@ def compare(first, second, strict, ignored):
         for key in held[1:]:
             apart = [v[key] - v[held[0]] for v in (values1, values2)]
             if apart[0] != apart[1]:
-                marks[key] = "!"
+                # The random bytes' own address means nothing to compare: the
+                # note tells the layout, and their line stays a moved address.
+                if key[0] != auxvtypes.AT_RANDOM:
+                    marks[key] = "!"
                 closing.append(("apart", key[0], f"{auxvtypes.name(key[0])} - {auxvtypes.name(held[0][0])} "
                                 f"is {hex(apart[0])} in FIRST and {hex(apart[1])} in SECOND"))
 
@@ -172,6 +175,16 @@ def document(paths, strict, ignored, rows, notes, status):
     }, indent=2) + "\n"
 
 
+def named(path):
+    """A file name for the JSON document, which escapes what it must itself:
+    as given, unless it is no text, as a name in bytes outside UTF-8 is not."""
+    try:
+        path.encode()
+    except UnicodeEncodeError:
+        return auxvtypes.shown(path)
+    return "standard input" if path == "-" else path
+
+
 def main(argv):
     parsed = auxvtypes.options("auxv-compare", HELP, argv, "q", ["json", "strict", "ignore="])
     if parsed is None:
@@ -195,7 +208,7 @@ def main(argv):
     if "-q" in given:
         pass
     elif "--json" in given:
-        out.write(document([auxvtypes.shown(p) for p in paths], strict, ignored, rows, notes, status))
+        out.write(document([named(p) for p in paths], strict, ignored, rows, notes, status))
     else:
         table = [(mark, auxvtypes.name(kind), shown(kind, a), shown(kind, b)) for mark, kind, a, b in rows]
         width = [max((len(row[i]) for row in table), default=0) for i in (1, 2)]

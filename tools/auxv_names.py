@@ -16,6 +16,9 @@ def main(argv):
         return 0
     options, paths = parsed
     hex_values = ("-x", "") in options
+    # As auxv-compare does: a second - would find only the end of the first.
+    if paths.count("-") > 1:
+        raise auxvtypes.Trouble("standard input can be read only once")
     out = auxvtypes.Output()
     status = 0
     for path in paths or ["-"]:

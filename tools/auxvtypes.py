@@ -8,10 +8,11 @@ Both tools start through one launcher, tools/companion, a sh script whose
 first lines Python reads as a string: Python will not start on a directory
 as standard input, so sh hands it standard input as descriptor 3 (closed if
 it is closed) and /dev/null in its place, and says so in AUXV_TOOLS_STDIN.
-The install writes the interpreter found when the build was configured into
-those lines; a source checkout runs the first python3 on PATH.
+The install writes the interpreter chosen when the build was configured into
+those lines, and compiles the modules; a source checkout runs the first
+python3 on PATH, and compiles them at each run. Each module imports at start
+only what every run needs: the start is most of a run's time.
 """
-import collections
 import os
 import sys
 
@@ -24,8 +25,11 @@ import sys
 #     names) where Linux of that release and later hands it to every program,
 #     from the kernel's source (6.1) and history: there, when the running
 #     kernel is as new, its absence is wrong.
-Type = collections.namedtuple("Type", "number name hex moves absent since",
-                              defaults=(False, False, None, ()))
+# A plain class, not a namedtuple: collections costs a tenth of the start.
+class Type:
+    def __init__(self, number, name, hex=False, moves=False, absent=None, since=()):
+        self.number, self.name, self.hex, self.moves = number, name, hex, moves
+        self.absent, self.since = absent, since
 
 # Architectures where Linux has rseq (HAVE_RSEQ in 6.1's arch/*/Kconfig).
 RSEQ = ("i386", "x86_64", "aarch64", "arm", "s390x", "ppc64", "powerpc", "riscv64", "mips", "mips64")
@@ -119,6 +123,11 @@ TOGETHER = [(3, 9), (33, 32), (15, 24, 25)]
 
 HEX = {t.number for t in TYPES if t.hex}
 
+# Entries that carry nothing: whatever their value word holds means nothing.
+HOLLOW = {t.number for t in TYPES if t.name in ("AT_IGNORE", "AT_IGNOREPPC")}
+
+AT_RANDOM = 25
+
 WORD_MAX = 2**64 - 1
 
 # print-auxv writes "%lu %lu\n": at most 20 digits a word, a space, a newline.
@@ -192,8 +201,20 @@ def take_standard_streams():
     hold(2, os.O_RDONLY)
 
 
+# C's escapes for the bytes that have one of their own.
+ESCAPES = {ord("\n"): "\\n", ord("\t"): "\\t", ord("\r"): "\\r", ord("\\"): "\\\\", ord('"'): '\\"'}
+
+
 def shown(path):
-    return "standard input" if path == "-" else path
+    """A file name as messages show it: as it is when it is printable ASCII,
+    else between quotes in C's escapes, as auxv-check shows strings, so that
+    no name can forge a line or drive a terminal."""
+    if path == "-":
+        return "standard input"
+    raw = os.fsencode(path)
+    if all(0x20 <= c < 0x7f for c in raw):
+        return path
+    return '"' + "".join(ESCAPES.get(c) or (chr(c) if 0x20 <= c < 0x7f else f"\\{c:03o}") for c in raw) + '"'
 
 
 def listing(path):
@@ -256,14 +277,44 @@ class Output:
 
 
 def options(prog, help, argv, short, long):
-    """getopt's (options, operands), GNU style, or None once -h, --help or
-    --version is answered here; a bad option is Trouble."""
-    import getopt  # here, where running out of memory is caught
-    try:
-        options, operands = getopt.gnu_getopt(argv, "h" + short, ["help", "version", *long])
-    except getopt.GetoptError as e:
-        option = ("-" if len(e.opt) == 1 else "--") + e.opt
-        raise Trouble(f"{option}: {e.msg.removeprefix(f'option {option} ')}")
+    """GNU getopt's (options, operands), or None once -h, --help or --version
+    is answered here; a bad option is Trouble. short holds the letters of
+    flags, which take no argument; a long option ending in = takes one.
+    Options come anywhere before --, and a long one may be cut to any prefix
+    that only it has. getopt itself would import gettext and re, a fifth of
+    the start."""
+    short = "h" + short
+    long = ["help", "version", *long]
+    options, operands = [], []
+    i = 0
+    while i < len(argv):
+        arg = argv[i]
+        i += 1
+        if arg == "--":
+            operands += argv[i:]
+            break
+        if arg.startswith("--"):
+            name, eq, value = arg[2:].partition("=")
+            found = [o for o in long if o.rstrip("=") == name] or [o for o in long if name and o.startswith(name)]
+            if len(found) != 1:
+                raise Trouble(f"--{name}: {'not a unique prefix' if found else 'not recognized'}")
+            option = "--" + found[0].rstrip("=")
+            if not found[0].endswith("="):
+                if eq:
+                    raise Trouble(f"{option}: must not have an argument")
+            elif not eq:
+                if i == len(argv):
+                    raise Trouble(f"{option}: requires argument")
+                value = argv[i]
+                i += 1
+            options.append((option, value))
+        elif arg.startswith("-") and arg != "-":
+            for letter in arg[1:]:
+                if letter not in short:
+                    raise Trouble(f"-{letter}: not recognized")
+                options.append(("-" + letter, ""))
+        else:
+            operands.append(arg)
     given = {option for option, _ in options}
     if not given & {"-h", "--help", "--version"}:
         return options, operands
@@ -299,10 +350,11 @@ def complain(prog, message):
 def run(prog, main, trouble):
     """Runs main(argv) as the tool prog and exits with its status; a reader
     that has gone and memory that runs out are trouble like any other."""
-    import signal
+    # signal itself would import enum for its names: a fifth of the start.
+    import _signal
     # A write to a pipe whose reader has gone fails with EPIPE, and is told.
-    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
-    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    _signal.signal(_signal.SIGPIPE, _signal.SIG_IGN)
+    _signal.signal(_signal.SIGINT, _signal.SIG_DFL)
     try:
         take_standard_streams()
         status = main(sys.argv[1:])

@@ -41,3 +41,23 @@ foreach(tool auxv-names auxv-compare)
 		"TABLE = \".\"" "TABLE = \"${place}\"")
 endforeach()
 place("${TOOLS_TABLEDIR}/auxvtypes.py" "VERSION = None" "VERSION = \"${TOOLS_VERSION}\"")
+
+# By hash, not time stamp, so that a copy of the installed files that takes
+# new times (a package, an image, an archive) still finds them current. Each
+# is named by its file's name alone: the importer gives it its real place at
+# every import, and the place it was installed to would make the same files
+# differ with where they were built.
+if(TOOLS_BYTE_COMPILE)
+	set(table "$ENV{DESTDIR}${TOOLS_TABLEDIR}")
+	execute_process(COMMAND "${TOOLS_PYTHON}" -m compileall -q --invalidation-mode checked-hash
+			-d "" "${table}/auxvtypes.py" "${table}/auxv_names.py" "${table}/auxv_compare.py"
+		RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+	if(failed)
+		message(FATAL_ERROR "${TOOLS_PYTHON} could not compile the companions' modules: ${said}")
+	endif()
+	file(GLOB compiled RELATIVE "${table}" "${table}/__pycache__/*.pyc")
+	foreach(file IN LISTS compiled)
+		message(STATUS "Installing: ${table}/${file}")
+		list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${TOOLS_TABLEDIR}/${file}")
+	endforeach()
+endif()
