@@ -187,6 +187,34 @@ class KernelsTree(unittest.TestCase):
                     self.assertIn(state(pid), ("gone", "Z"), pid)
 
 
+class KernelsReport(unittest.TestCase):
+    """What the init reported makes a boot fail or pass."""
+    PROVED = ["kernel 6.12.1 x86_64", "print-auxv exit 0", "print-auxv listing same 2", "print-auxv dump same 2",
+              "print-auxv-static absent"]
+    CASES = [
+        ("auxv-check ends well", ["auxv-check exit 0"], []),
+        ("auxv-check finds an entry wrong, which its line says", ["auxv-check| ! AT_PAGESZ 1 no", "auxv-check exit 1"],
+         ["auxv-check: ! AT_PAGESZ 1 no"]),
+        ("auxv-check dies of a signal", ["auxv-check signal 11 Segmentation fault"],
+         ["auxv-check: signal 11 Segmentation fault"]),
+        ("auxv-check says nothing of its end", [], ["auxv-check: no report"]),
+        ("print-auxv stopped by another signal at its start, and killed",
+         ["auxv-check exit 0", "print-auxv-static did not stop at its exec", "print-auxv-static stopped 19 Stopped",
+          "print-auxv-static signal 9 Killed"], ["print-auxv-static: signal 9 Killed"]),
+    ]
+
+    def test_each_program_that_fails_fails_the_boot(self):
+        kernels = kernels_script()
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, lines, failed in self.CASES:
+                with self.subTest(name):
+                    proved = [line for line in self.PROVED if not (line.startswith("print-auxv-static") and
+                                                                   any(w.startswith("print-auxv-static") for w in lines))]
+                    r = kernels.parse("native", "6.12/amd64", tmp, proved + ["auxv-check-static absent"] + lines +
+                                      ["end"], 1.0, False, os.path.join(tmp, "boot.log"))
+                    self.assertEqual(r["failed"], failed)
+
+
 class KernelsCache(unittest.TestCase):
     def test_the_users_own_where_the_systems_cannot_be_written(self):
         choose = kernels_script().choose_cache
