@@ -126,6 +126,8 @@ void prove(const char *name, bool show)
 		char *const argv[] = {path, out, err, nullptr};
 		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 		execve(path, argv, environment);
+		printf("%s %s execve: %s\n", tag, name, strerror(errno));
+		fflush(stdout);
 		_exit(127);
 	}
 	static unsigned long words[most / sizeof(unsigned long)];
@@ -208,6 +210,8 @@ void check(const char *name)
 		close(ends[0]);
 		close(ends[1]);
 		execve(path, argv, environment);
+		printf("execve: %s\n", strerror(errno));
+		fflush(stdout);
 		_exit(127);
 	}
 	close(ends[1]);
