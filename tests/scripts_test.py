@@ -157,6 +157,14 @@ class KernelsTree(unittest.TestCase):
             self.assertEqual((done.returncode, err.count("\n")), (2, 1), err)
             self.assertIn("has no kernel/auxv-init", err)
 
+    def test_boots_the_kernels_ci_names_alone(self):
+        done = self.kernels("--fetch", "riscv64", PRINT_AUXV_KERNELS="6.1/* 6.13/*")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual(done.returncode, 0, err)
+        self.assertEqual(out.splitlines(), [
+            f"6.1/riscv64: {self.tmp}/cache/kernels/built-riscv64_6.1.1",
+            "6.12/riscv64: skipped: PRINT_AUXV_KERNELS leaves it out"])
+
     def test_skips_where_no_cache_can_be_written(self):
         done = self.kernels("--tree", self.tree, "riscv64", PRINT_AUXV_CACHE="/proc/print-auxv")
         out, err = done.communicate(timeout=60)
