@@ -12,3 +12,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
 # __ehdr_start alone, which the linker's relaxation turns into 0 here: it
 # then lays out no thread-local storage and faults at its first use.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--no-relax)
+
+# Linux on alpha has 8 KiB pages; the linker aligns for 64 KiB.
+set(PRINT_AUXV_LARGEST_PAGE 8192)

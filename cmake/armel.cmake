@@ -7,3 +7,9 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(PRINT_AUXV_TRIPLET arm-linux-gnueabi)
 set(PRINT_AUXV_QEMU qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# Linux on arm64 runs 32-bit programs with 4, 16 or 64 KiB pages, where the
+# linker aligns for 4 KiB alone: a segment of a larger page would map the
+# wrong bytes of the file.
+set(PRINT_AUXV_LARGEST_PAGE 65536)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-z,max-page-size=${PRINT_AUXV_LARGEST_PAGE} -Wl,-z,common-page-size=${PRINT_AUXV_LARGEST_PAGE}")

@@ -7,3 +7,7 @@ set(CMAKE_SYSTEM_PROCESSOR parisc)
 set(PRINT_AUXV_TRIPLET hppa-linux-gnu)
 set(PRINT_AUXV_QEMU qemu-hppa)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# Linux on PA-RISC offers 16 and 64 KiB pages only on kernels marked BROKEN;
+# the working ones have 4 KiB, the linker's default.
+set(PRINT_AUXV_LARGEST_PAGE 4096)

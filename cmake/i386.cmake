@@ -28,3 +28,6 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # Runs after the compiler is found and before CMake tests it, whose failure
 # would bury a missing 32-bit libc in a page of log.
 set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/i386-probe.cmake)
+
+# Linux offers 4 KiB pages alone here.
+set(PRINT_AUXV_LARGEST_PAGE 4096)

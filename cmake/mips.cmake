@@ -7,3 +7,6 @@ set(CMAKE_SYSTEM_PROCESSOR mips)
 set(PRINT_AUXV_TRIPLET mips-linux-gnu)
 set(PRINT_AUXV_QEMU qemu-mips)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# Linux on MIPS offers pages up to 64 KiB; the linker's 64 KiB covers them.
+set(PRINT_AUXV_LARGEST_PAGE 65536)

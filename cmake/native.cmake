@@ -7,3 +7,6 @@
 
 # The checks that are the same on every target run in this tree.
 set(PRINT_AUXV_HOST_CHECKS ON)
+
+# Linux offers 4 KiB pages alone here.
+set(PRINT_AUXV_LARGEST_PAGE 4096)

@@ -7,3 +7,6 @@ set(CMAKE_SYSTEM_PROCESSOR ppc64)
 set(PRINT_AUXV_TRIPLET powerpc64-linux-gnu)
 set(PRINT_AUXV_QEMU qemu-ppc64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# Linux on 64-bit PowerPC offers 4 and 64 KiB pages; the linker's 64 KiB covers both.
+set(PRINT_AUXV_LARGEST_PAGE 65536)

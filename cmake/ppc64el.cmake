@@ -7,3 +7,6 @@ set(CMAKE_SYSTEM_PROCESSOR ppc64le)
 set(PRINT_AUXV_TRIPLET powerpc64le-linux-gnu)
 set(PRINT_AUXV_QEMU qemu-ppc64le)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
+
+# Linux on 64-bit PowerPC offers 4 and 64 KiB pages; the linker's 64 KiB covers both.
+set(PRINT_AUXV_LARGEST_PAGE 65536)

@@ -5,3 +5,6 @@
 # Static twin: no: the sanitizers' runtimes need the dynamic loader
 # Debian packages: g++
 set(PRINT_AUXV_SANITIZE ON)
+
+# Linux offers 4 KiB pages alone here.
+set(PRINT_AUXV_LARGEST_PAGE 4096)

@@ -1,5 +1,6 @@
 // auxv-init: the init of scripts/kernels' initramfs; runs the programs under a real kernel and reports.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -50,6 +51,8 @@ void report_status(const char *name, int status)
 		printf("%s %s exit %d\n", tag, name, WEXITSTATUS(status));
 	else if (WIFSIGNALED(status))
 		printf("%s %s signal %d %s\n", tag, name, WTERMSIG(status), strsignal(WTERMSIG(status)));
+	else if (WIFSTOPPED(status))
+		printf("%s %s stopped %d %s\n", tag, name, WSTOPSIG(status), strsignal(WSTOPSIG(status)));
 	else
 		printf("%s %s status %#x\n", tag, name, static_cast<unsigned>(status));
 }
@@ -123,13 +126,25 @@ void prove(const char *name, bool show)
 		char *const argv[] = {path, out, err, nullptr};
 		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 		execve(path, argv, environment);
+		printf("%s %s execve: %s\n", tag, name, strerror(errno));
+		fflush(stdout);
 		_exit(127);
 	}
 	static unsigned long words[most / sizeof(unsigned long)];
 	int status = 0;
-	if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
+	if (waitpid(pid, &status, 0) != pid) {
+		printf("%s %s waitpid: %s\n", tag, name, strerror(errno));
+		return;
+	}
+	if (!WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP) {
 		printf("%s %s did not stop at its exec\n", tag, name);
 		report_status(name, status);
+		// Stopped by another signal, it stays traced and stopped for good.
+		if (WIFSTOPPED(status)) {
+			kill(pid, SIGKILL);
+			if (waitpid(pid, &status, 0) == pid)
+				report_status(name, status);
+		}
 		return;
 	}
 	char proc[64];
@@ -195,10 +210,16 @@ void check(const char *name)
 		close(ends[0]);
 		close(ends[1]);
 		execve(path, argv, environment);
+		printf("execve: %s\n", strerror(errno));
+		fflush(stdout);
 		_exit(127);
 	}
 	close(ends[1]);
 	FILE *const from = fdopen(ends[0], "r");
+	if (from == nullptr) {
+		printf("%s %s fdopen: %s\n", tag, name, strerror(errno));
+		close(ends[0]);
+	}
 	char line[512];
 	while (from != nullptr && fgets(line, sizeof line, from) != nullptr) {
 		line[strcspn(line, "\n")] = '\0';

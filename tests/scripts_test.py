@@ -7,9 +7,11 @@ import importlib.machinery
 import importlib.util
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
@@ -33,6 +35,8 @@ class Arguments(unittest.TestCase):
          "fuzz: --seconds 1.5: not a whole number of seconds above 0"),
         ("fuzz takes its own options", ["fuzz", "--nope"], 2, "fuzz: no option --nope"),
         ("fuzz needs a value for an option", ["fuzz", "--seed"], 2, "fuzz: --seed needs a value"),
+        ("kernels boots the releases it has", ["kernels", "--release", "5.10", "native"], 2,
+         "kernels: --release takes 6.1 or 6.12"),
     ]
 
     def test_refused_in_one_line(self):
@@ -172,6 +176,160 @@ class PvhEntry(unittest.TestCase):
 
     def test_not_an_elf_image_is_none(self):
         self.assertFalse(kernels_script().pvh_entry(b"MZ\0\0" + bytes(60)))
+
+
+def state(pid):
+    """A process's state letter, or "gone"."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(") ", 1)[1][0]
+    except OSError:
+        return "gone"
+
+
+class KernelsTree(unittest.TestCase):
+    """scripts/kernels on a made-up riscv64 tree, with a kernel in a cache of
+    the case's own and a qemu-system-riscv64 that only waits: what it
+    refuses, and what it ends."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+        self.tree = os.path.join(self.tmp, "tree")
+        self.make_tree("riscv64")
+        for release in ("6.1.1", "6.12.1"):
+            os.makedirs(os.path.join(self.tmp, "cache", "kernels", f"built-riscv64_{release}"))
+            open(os.path.join(self.tmp, "cache", "kernels", f"built-riscv64_{release}", "image"), "w").close()
+        os.mkdir(os.path.join(self.tmp, "bin"))
+        self.pids = os.path.join(self.tmp, "pids")
+        qemu = os.path.join(self.tmp, "bin", "qemu-system-riscv64")
+        with open(qemu, "w") as f:
+            f.write(f"#!/bin/sh\necho $$ >>{self.pids}\nexec sleep 300\n")
+        os.chmod(qemu, 0o755)
+        self.env = dict(os.environ, PATH=os.path.join(self.tmp, "bin") + ":" + os.environ["PATH"],
+                        PRINT_AUXV_CACHE=os.path.join(self.tmp, "cache"), PRINT_AUXV_BOOT_TIMEOUT="300")
+
+    def make_tree(self, target, init=True):
+        os.makedirs(os.path.join(self.tree, "CMakeFiles", "3.25"), exist_ok=True)
+        with open(os.path.join(self.tree, "CMakeCache.txt"), "w") as f:
+            f.write(f"CMAKE_TOOLCHAIN_FILE:FILEPATH={ROOT}/cmake/{target}.cmake\n")
+        with open(os.path.join(self.tree, "CMakeFiles", "3.25", "CMakeCXXCompiler.cmake"), "w") as f:
+            f.write(f'set(CMAKE_CXX_COMPILER "{shutil.which("g++")}")\n')
+        os.makedirs(os.path.join(self.tree, "kernel"), exist_ok=True)
+        if init:
+            shutil.copy("/bin/true", os.path.join(self.tree, "kernel", "auxv-init"))
+
+    def kernels(self, *args, **env):
+        return subprocess.Popen([os.path.join(ROOT, "scripts", "kernels"), "--no-build", *args],
+                                env=dict(self.env, **env), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    def test_refuses_a_tree_it_cannot_boot(self):
+        missing = os.path.join(self.tmp, "missing")
+        cases = [
+            ("a missing directory", missing, "riscv64", "no configured build tree there"),
+            ("another target's tree", self.tree, "native", "builds for riscv64, not native"),
+        ]
+        for name, tree, target, said in cases:
+            with self.subTest(name):
+                done = self.kernels("--tree", tree, target)
+                out, err = done.communicate(timeout=60)
+                self.assertEqual((done.returncode, out), (2, ""))
+                self.assertIn(said, err)
+                self.assertEqual(err.count("\n"), 1, err)
+        self.assertFalse(os.path.exists(missing))
+        with self.subTest("a tree built without its tests"):
+            os.remove(os.path.join(self.tree, "kernel", "auxv-init"))
+            done = self.kernels("--tree", self.tree, "riscv64")
+            out, err = done.communicate(timeout=60)
+            self.assertEqual((done.returncode, err.count("\n")), (2, 1), err)
+            self.assertIn("has no kernel/auxv-init", err)
+
+    def test_boots_the_kernels_ci_names_alone(self):
+        done = self.kernels("--fetch", "riscv64", PRINT_AUXV_KERNELS="6.1/* 6.13/*")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual(done.returncode, 0, err)
+        self.assertEqual(out.splitlines(), [
+            f"6.1/riscv64: {self.tmp}/cache/kernels/built-riscv64_6.1.1",
+            "6.12/riscv64: skipped: PRINT_AUXV_KERNELS leaves it out"])
+
+    def test_skips_where_no_cache_can_be_written(self):
+        done = self.kernels("--tree", self.tree, "riscv64", PRINT_AUXV_CACHE="/proc/print-auxv")
+        out, err = done.communicate(timeout=60)
+        self.assertEqual((done.returncode, out, err.count("\n")), (77, "", 1), err)
+        self.assertIn("/proc/print-auxv/kernels", err)
+
+    def test_an_interrupt_ends_every_machine(self):
+        for sent in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal.Signals(sent).name):
+                if os.path.exists(self.pids):
+                    os.remove(self.pids)
+                running = self.kernels("--tree", self.tree, "--kernel", "riscv64", "riscv64", PRINT_AUXV_BOOTS="1")
+                waited = time.time()
+                while not os.path.exists(self.pids) and time.time() - waited < 60:
+                    time.sleep(0.1)
+                time.sleep(0.3)
+                running.send_signal(sent)
+                try:
+                    running.communicate(timeout=20)
+                finally:
+                    running.kill()
+                self.assertEqual(running.returncode, 130)
+                with open(self.pids) as f:
+                    pids = f.read().split()
+                # One machine was up, and the second never starts.
+                self.assertEqual(len(pids), 1, pids)
+                for pid in pids:
+                    self.assertIn(state(pid), ("gone", "Z"), pid)
+
+
+class KernelsReport(unittest.TestCase):
+    """What the init reported makes a boot fail or pass."""
+    PROVED = ["kernel 6.12.1 x86_64", "print-auxv exit 0", "print-auxv listing same 2", "print-auxv dump same 2",
+              "print-auxv-static absent"]
+    CASES = [
+        ("auxv-check ends well", ["auxv-check exit 0"], []),
+        ("auxv-check finds an entry wrong, which its line says", ["auxv-check| ! AT_PAGESZ 1 no", "auxv-check exit 1"],
+         ["auxv-check: ! AT_PAGESZ 1 no"]),
+        ("auxv-check dies of a signal", ["auxv-check signal 11 Segmentation fault"],
+         ["auxv-check: signal 11 Segmentation fault"]),
+        ("auxv-check says nothing of its end", [], ["auxv-check: no report"]),
+        ("print-auxv stopped by another signal at its start, and killed",
+         ["auxv-check exit 0", "print-auxv-static did not stop at its exec", "print-auxv-static stopped 19 Stopped",
+          "print-auxv-static signal 9 Killed"], ["print-auxv-static: signal 9 Killed"]),
+    ]
+
+    def test_each_program_that_fails_fails_the_boot(self):
+        kernels = kernels_script()
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, lines, failed in self.CASES:
+                with self.subTest(name):
+                    proved = [line for line in self.PROVED if not (line.startswith("print-auxv-static") and
+                                                                   any(w.startswith("print-auxv-static") for w in lines))]
+                    r = kernels.parse("native", "6.12/amd64", tmp, proved + ["auxv-check-static absent"] + lines +
+                                      ["end"], 1.0, False, os.path.join(tmp, "boot.log"))
+                    self.assertEqual(r["failed"], failed)
+
+
+class KernelsCache(unittest.TestCase):
+    def test_the_users_own_where_the_systems_cannot_be_written(self):
+        choose = kernels_script().choose_cache
+        with tempfile.TemporaryDirectory() as tmp:
+            cases = [
+                ("set", {"PRINT_AUXV_CACHE": tmp}, "/proc/nope", os.path.join(tmp, "kernels")),
+                ("empty, the system's", {"PRINT_AUXV_CACHE": "", "XDG_CACHE_HOME": "/proc"}, tmp,
+                 os.path.join(tmp, "kernels")),
+                ("empty, the user's", {"PRINT_AUXV_CACHE": "", "XDG_CACHE_HOME": tmp}, "/proc/nope",
+                 os.path.join(tmp, "print-auxv", "kernels")),
+                ("the user's under HOME", {"HOME": tmp, "XDG_CACHE_HOME": "relative"}, "/proc/nope",
+                 os.path.join(tmp, ".cache", "print-auxv", "kernels")),
+            ]
+            for name, environ, system, where in cases:
+                with self.subTest(name):
+                    self.assertEqual(choose(environ, system), (where, None))
+            found, why = choose({"PRINT_AUXV_CACHE": "/proc/nope"}, tmp)
+            self.assertIsNone(found)
+            self.assertIn("/proc/nope/kernels", why)
 
 
 if __name__ == "__main__":
