@@ -208,6 +208,8 @@ class KernelsTree(unittest.TestCase):
         os.chmod(qemu, 0o755)
         self.env = dict(os.environ, PATH=os.path.join(self.tmp, "bin") + ":" + os.environ["PATH"],
                         PRINT_AUXV_CACHE=os.path.join(self.tmp, "cache"), PRINT_AUXV_BOOT_TIMEOUT="300")
+        # The caller's choice of kernels is not these cases'.
+        self.env.pop("PRINT_AUXV_KERNELS", None)
 
     def make_tree(self, target, init=True):
         os.makedirs(os.path.join(self.tree, "CMakeFiles", "3.25"), exist_ok=True)
