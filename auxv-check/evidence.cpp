@@ -108,8 +108,10 @@ void read_maps(Addr entry)
 				snprintf(own_path, sizeof own_path, "%s", m.path);
 			if (entry != 0 && in(m, entry))
 				snprintf(entry_path, sizeof entry_path, "%s", m.path);
-			if (self.vdso_mapped == 0 && strcmp(m.path, "[vdso]") == 0)
+			if (self.vdso_mapped == 0 && strcmp(m.path, "[vdso]") == 0) {
 				self.vdso_mapped = m.lo;
+				self.vdso_mapped_end = m.hi;
+			}
 		}
 		rest_of_a_line = !whole && more;
 		memmove(buf, buf + used, len - used);

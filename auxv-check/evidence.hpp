@@ -32,7 +32,7 @@ struct Self {
 	bool loader_known = false;
 
 	Addr stack_lo = 0, stack_hi = 0;  // the mapping that holds argv
-	Addr vdso_mapped = 0;             // where /proc/self/maps has the [vdso], or 0
+	Addr vdso_mapped = 0, vdso_mapped_end = 0;  // where /proc/self/maps has the [vdso], or 0
 	char maps_trouble[128] = "";      // why there is no stack_hi
 	unsigned long granule = 0;        // the page size mprotect enforces
 	char granule_trouble[128] = "";   // why there is none

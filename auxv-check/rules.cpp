@@ -532,18 +532,17 @@ static void on_signal(int)
 	delivered = 1;
 }
 
-// The bytes used, or 0 with `why` said.
-static size_t signal_frame(char *why, size_t size_why)
+// The bytes a signal used of an alternate stack of `size` bytes, of which
+// `marked` at the end it grows from were filled with a pattern first; 0 with
+// `why` said when no signal could be measured.
+static size_t frame_on(unsigned char *stack, size_t size, size_t marked, char *why, size_t size_why)
 {
-	// Far more than the largest frame Linux pushes (x86 with AMX, about 11 KiB).
-	const size_t size = 1 << 18;
-	auto *const stack = static_cast<unsigned char *>(
-		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-	if (stack == MAP_FAILED) {
-		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
-		return 0;
-	}
-	memset(stack, 0xa5, size);
+#ifdef __hppa__
+	unsigned char *const mark = stack;  // the stack grows up on PA-RISC
+#else
+	unsigned char *const mark = stack + size - marked;
+#endif
+	memset(mark, 0xa5, marked);
 	stack_t alt = {}, old = {};
 	alt.ss_sp = stack;
 	alt.ss_size = size;
@@ -554,32 +553,52 @@ static size_t signal_frame(char *why, size_t size_why)
 	sigset_t urg, mask;
 	sigemptyset(&urg);
 	sigaddset(&urg, SIGURG);
-	size_t used = 0;
 	if (sigaltstack(&alt, &old) != 0) {
 		snprintf(why, size_why, "no alternate stack to measure a signal on: sigaltstack: %s", strerror(errno));
-	} else if (sigaction(SIGURG, &act, &prev) != 0) {
+		return 0;
+	}
+	if (sigaction(SIGURG, &act, &prev) != 0) {
 		snprintf(why, size_why, "no signal to measure: sigaction: %s", strerror(errno));
 		sigaltstack(&old, nullptr);
-	} else {
-		fflush(stdout);
-		delivered = 0;
-		// Unblocked here: the parent may have blocked it.
-		sigprocmask(SIG_UNBLOCK, &urg, &mask);
-		raise(SIGURG);
-		sigprocmask(SIG_SETMASK, &mask, nullptr);
-		sigaction(SIGURG, &prev, nullptr);
-		sigaltstack(&old, nullptr);
-		size_t lo = 0, hi = size;
-		while (lo < size && stack[lo] == 0xa5)
-			lo++;
-		while (hi > lo && stack[hi - 1] == 0xa5)
-			hi--;
-		// The stack grows down on all but PA-RISC: measure from the end it grew from.
-		if (delivered && lo < hi)
-			used = size - lo < hi ? size - lo : hi;
-		else
-			snprintf(why, size_why, "SIGURG was not delivered on the alternate stack");
+		return 0;
 	}
+	fflush(stdout);
+	delivered = 0;
+	// Unblocked here: the parent may have blocked it.
+	sigprocmask(SIG_UNBLOCK, &urg, &mask);
+	raise(SIGURG);
+	sigprocmask(SIG_SETMASK, &mask, nullptr);
+	sigaction(SIGURG, &prev, nullptr);
+	sigaltstack(&old, nullptr);
+	size_t lo = 0, hi = marked;
+	while (lo < marked && mark[lo] == 0xa5)
+		lo++;
+	while (hi > lo && mark[hi - 1] == 0xa5)
+		hi--;
+	if (!delivered || lo >= hi) {
+		snprintf(why, size_why, "SIGURG was not delivered on the alternate stack");
+		return 0;
+	}
+	// Measured from the end it grew from.
+	return marked - lo < hi ? marked - lo : hi;
+}
+
+// The bytes used, or 0 with `why` said.
+static size_t signal_frame(char *why, size_t size_why)
+{
+	// Far more than the largest frame Linux pushes (arm64 with SME's ZA at
+	// its largest, some 70 KiB); most frames fit the first few pages, which
+	// alone are marked and so touched, unless the frame fills them.
+	const size_t size = 1 << 18, first = 1 << 15;
+	auto *const stack = static_cast<unsigned char *>(
+		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	if (stack == MAP_FAILED) {
+		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
+		return 0;
+	}
+	size_t used = frame_on(stack, size, first, why, size_why);
+	if (used >= first)
+		used = frame_on(stack, size, size, why, size_why);
 	munmap(stack, size);
 	return used;
 }
@@ -606,7 +625,11 @@ static const Vdso &vdso_at(Addr at)
 	if (parsed != at || at == 0) {
 		const VdsoWanted want = {.machine = self.ehdr->e_machine, .gettime = self.arch->vdso_gettime,
 		                         .syscall = self.arch->vdso_syscall, .hash_entry = self.arch->hash_entry};
-		vdso = parse_vdso(image, fetch(image, at, sizeof image), at, want);
+		// Where the maps show the vDSO there, no more than its mapping is copied.
+		size_t size = sizeof image;
+		if (at == self.vdso_mapped && self.vdso_mapped_end - at < size)
+			size = self.vdso_mapped_end - at;
+		vdso = parse_vdso(image, fetch(image, at, size), at, want);
 		parsed = at;
 	}
 	return vdso;
