@@ -10,30 +10,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
-// Every type this architecture may hand, each list in turn.
-static void for_each_expected(void (*fn)(unsigned long type, bool always, void *arg), void *arg)
+static void fit_missing(unsigned long type, void *arg)
 {
-	for (const unsigned long *list : {handed_everywhere, self.arch->always})
-		for (const unsigned long *t = list; *t != 0; t++)
-			fn(*t, true, arg);
-	for (const unsigned long *t = self.arch->sometimes; *t != 0; t++)
-		fn(*t, false, arg);
+	fit(*static_cast<Report *>(arg), type_of(type)->name, "missing");
 }
 
-static void fit_missing(unsigned long type, bool, void *arg)
+static void report_missing(unsigned long type, void *arg)
 {
-	if (find(type) == nullptr)
-		fit(*static_cast<Report *>(arg), type_of(type)->name, "missing");
-}
-
-static void report_missing(unsigned long type, bool always, void *arg)
-{
-	if (find(type) != nullptr)
-		return;
 	Line line;
-	judge_missing(type, always, line);
+	judge_missing(type, line);
 	emit(*static_cast<Report *>(arg), line.mark, type, nullptr, line.text);
 }
 
@@ -128,7 +114,7 @@ int main(int argc, char **argv)
 		fit(report, type_name(self.auxv[i].type, name, sizeof name), value);
 	}
 	if (self.arch != nullptr)
-		for_each_expected(fit_missing, &report);
+		for_each_missing(fit_missing, &report);
 
 	for (size_t i = 0; i < self.entries; i++) {
 		Line line;
@@ -136,7 +122,7 @@ int main(int argc, char **argv)
 		emit(report, line.mark, self.auxv[i].type, &self.auxv[i].value, line.text);
 	}
 	if (self.arch != nullptr)
-		for_each_expected(report_missing, &report);
+		for_each_missing(report_missing, &report);
 	else
 		emit(report, '?', AT_NULL, nullptr, "no table of what Linux hands this architecture");
 	if (self.arrays_edited[0] != '\0')

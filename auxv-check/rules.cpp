@@ -945,7 +945,7 @@ static unsigned lowest_bit(unsigned long mask)
 	return bit;
 }
 
-void judge_missing(unsigned long type, bool always, Line &line)
+static void judge_missing(unsigned long type, bool always, Line &line)
 {
 	const Type *const t = type_of(type);
 	const Since *const since = since_here(*t);
@@ -966,4 +966,17 @@ void judge_missing(unsigned long type, bool always, Line &line)
 		      since->minor, self.arch->name, self.release[0], self.release[1]);
 	else
 		hold(line, "%s", t->absent != nullptr ? t->absent : "not handed here");
+}
+
+void for_each_missing(void (*fn)(unsigned long type, void *arg), void *arg)
+{
+	for (const unsigned long *list : {handed_everywhere, self.arch->always, self.arch->sometimes})
+		for (const unsigned long *t = list; *t != 0; t++)
+			if (find(*t) == nullptr)
+				fn(*t, arg);
+}
+
+void judge_missing(unsigned long type, Line &line)
+{
+	judge_missing(type, !in(type, self.arch->sometimes), line);
 }

@@ -16,8 +16,10 @@ __attribute__((format(printf, 2, 3))) void untold(Line &line, const char *format
 
 // Entry `i` of the vector, against its rule, its repeats and the kernel's copy.
 void judge(size_t i, Line &line);
-// A type the vector lacks: '!' when Linux hands it every program here, else '-'.
-void judge_missing(unsigned long type, bool always, Line &line);
+// Calls fn for each type Linux may hand this architecture that the vector lacks.
+void for_each_missing(void (*fn)(unsigned long type, void *arg), void *arg);
+// Such a type: '!' when Linux hands it every program here, else '-'.
+void judge_missing(unsigned long type, Line &line);
 
 // The rule of each type, named in the table of types.
 void check_ignore(unsigned long v, Line &line);
