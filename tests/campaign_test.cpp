@@ -7,9 +7,7 @@
 #include "report.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -71,12 +69,7 @@ protected:
 		if (mkfifo(fifo.c_str(), 0600) != 0)
 			fail("mkfifo " + fifo);
 		socket_path = tmp / "socket";
-		sockaddr_un addr = {};
-		addr.sun_family = AF_UNIX;
-		snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_path.c_str());
-		socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
-		if (socket_fd < 0 || bind(socket_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-			fail("bind " + socket_path);
+		socket_fd = bound_socket(socket_path);
 	}
 
 	void TearDown() override

@@ -4,8 +4,11 @@
 #include "launch.hpp"
 
 #include <ftw.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,17 @@ std::string slurp(const std::string &path)
 	std::ostringstream content;
 	content << in.rdbuf();
 	return content.str();
+}
+
+int bound_socket(const std::string &path)
+{
+	sockaddr_un addr = {};
+	addr.sun_family = AF_UNIX;
+	snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+	const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+	if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+		fail("bind " + path);
+	return fd;
 }
 
 bool exists(const std::string &path)

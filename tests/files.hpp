@@ -8,6 +8,8 @@ namespace harness {
 std::string slurp(const std::string &path);
 bool exists(const std::string &path);
 void spill(const std::string &path, const std::string &text);
+// A Unix socket bound at `path`: its descriptor, which the caller closes.
+int bound_socket(const std::string &path);
 
 // A fresh directory, removed with everything in it.
 class TempDir {

@@ -6,9 +6,7 @@
 #include "built.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,12 +36,7 @@ protected:
 		}
 		if (name == "Socket") {
 			const std::string path = tmp / "socket";
-			sockaddr_un addr = {};
-			addr.sun_family = AF_UNIX;
-			snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
-			socket_fd = socket(AF_UNIX, SOCK_STREAM, 0);
-			if (socket_fd < 0 || bind(socket_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
-				fail("bind " + path);
+			socket_fd = bound_socket(path);
 			return path;
 		}
 		if (name == "Directory")
