@@ -230,7 +230,9 @@ void check_secure(unsigned long v, Line &line)
 	else if (differ)
 		hold(line, "real and effective ids differ");
 	else if (v == 1)
-		untold(line, "ids are equal: file capabilities or a security module may have asked for it");
+		untold(line, "ids are equal: a set-user-ID or set-group-ID file whose ids the kernel dropped at the exec "
+		             "(under an unprivileged tracer, with no_new_privs, or sharing its fs with another process), "
+		             "file capabilities or a security module may have asked for it");
 	else
 		hold(line, "real and effective ids are equal");
 }

@@ -756,6 +756,24 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine,
 		Invocation{"VersionLostIsTrouble", {"--version"}, Wiring::StdoutClosed, 2, "", "auxv-check: standard output: "}),
 	[](const auto &info) { return std::string(info.param.name); });
 
+// Each value also as the text report shows it: a parser that reads numbers
+// as doubles (jq, JavaScript) rounds a 64-bit one, but not its text.
+using JsonValues = OnTheShim<>;
+
+TEST_F(JsonValues, AreGivenAsTextTooWhereNoDoubleHoldsThem)
+{
+	if (sizeof(long) < 8)
+		GTEST_SKIP() << "every word here fits a double";
+	Launch launch;
+	launch.edit = "16=0x8000000000000001";
+	launch.args = {"--json"};
+	launch.program = checker();
+	const Outcome o = run(launch);
+	ASSERT_EQ(o.status, 1) << o.out << o.err;
+	EXPECT_NE(o.out.find("\"name\": \"AT_HWCAP\", \"value\": 9223372036854775809, \"value_shown\": \"0x8000000000000001\""),
+	          std::string::npos) << o.out;
+}
+
 // --json: one document that Python's json reads, holding what the text
 // report of a run in the same place says, line for line.
 TEST(JsonReport, IsOneDocumentThatSaysWhatTheTextReportSays)
@@ -876,23 +894,5 @@ std::vector<Claim> claims_here()
 INSTANTIATE_TEST_SUITE_P(Cpus, WitnessClaim, ::testing::ValuesIn(claims_here()),
 	[](const auto &info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WitnessClaim);
-
-// Each value also as the text report shows it: a parser that reads numbers
-// as doubles (jq, JavaScript) rounds a 64-bit one, but not its text.
-using JsonValues = OnTheShim<>;
-
-TEST_F(JsonValues, AreGivenAsTextTooWhereNoDoubleHoldsThem)
-{
-	if (sizeof(long) < 8)
-		GTEST_SKIP() << "every word here fits a double";
-	Launch launch;
-	launch.edit = "16=0x8000000000000001";
-	launch.args = {"--json"};
-	launch.program = checker();
-	const Outcome o = run(launch);
-	ASSERT_EQ(o.status, 1) << o.out << o.err;
-	EXPECT_NE(o.out.find("\"name\": \"AT_HWCAP\", \"value\": 9223372036854775809, \"value_shown\": \"0x8000000000000001\""),
-	          std::string::npos) << o.out;
-}
 
 } // namespace
