@@ -23,14 +23,28 @@ void read_fsbase()
 }
 #endif
 
+// CPUID leaf 1, asked once: in a virtual machine each CPUID exits to the
+// hypervisor, some ten microseconds apiece, and every bit asks.
+bool leaf1(unsigned &edx)
+{
+	static int known = -1;
+	static unsigned cached;
+	if (known < 0) {
+		unsigned eax, ebx, ecx;
+		known = __get_cpuid(1, &eax, &ebx, &ecx, &cached) != 0;
+	}
+	edx = cached;
+	return known == 1;
+}
+
 } // namespace
 
 Answer feature(unsigned long type, unsigned bit, bool claimed)
 {
 	Answer a;
 	if (type == 16) {
-		unsigned eax, ebx, ecx, edx;
-		if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+		unsigned edx;
+		if (!leaf1(edx))
 			return answer(Has::untold, a, "no CPUID leaf 1");
 		if (bit < 32 && (edx >> bit & 1))
 			return answer(Has::yes, a, "CPUID.1:EDX is %#x", edx);
