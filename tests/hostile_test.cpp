@@ -96,7 +96,7 @@ TEST_F(WithoutVdsoEntry, SysinfoIsJudgedAgainstTheMappedVdso)
 	if (!harness::handed("AT_SYSINFO"))
 		GTEST_SKIP() << "this run is handed no AT_SYSINFO";
 	Launch launch;
-	launch.edit = "33-";
+	launch.edit = "33- 1+@33";
 	const Report r = check(launch);
 	const Row *const sysinfo = row_of(r, "AT_SYSINFO");
 	ASSERT_NE(sysinfo, nullptr) << shown(r);
