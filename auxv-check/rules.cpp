@@ -866,7 +866,7 @@ void judge_missing(unsigned long type, bool always, Line &line)
 	else if (always)
 		wrong(line, "Linux's ELF loader hands it to every program");
 	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 &&
-	         cpu::feature(AT_HWCAP2, __builtin_ctzl(self.arch->hwcap2_fsgsbase), false).has == cpu::Has::yes)
+	         cpu::feature(AT_HWCAP2, self.arch->hwcap2_fsgsbase, false).has == cpu::Has::yes)
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
 	else if ((type == AT_RSEQ_FEATURE_SIZE || type == AT_RSEQ_ALIGN) && since != nullptr &&
 	         running_since(*since) && !has_rseq())

@@ -1,5 +1,6 @@
 // The witnesses asked directly, in this process, of the CPU the suite runs on.
 #include "../auxv-check/cpu.hpp"
+#include "launch.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ TEST_P(Witness, FindsNothingUnclaimedWhereLinuxHandsExactlyWhatTheCpuHas)
 {
 	if (!cpu::method(GetParam().type).exact)
 		GTEST_SKIP() << "Linux may leave out of this word what the CPU has";
+	if (harness::emulated())
+		GTEST_SKIP() << "the emulator, not Linux, hands this word";
 	const unsigned long v = handed(GetParam().type);
 	const std::vector<cpu::Answer> answers = ask_all();
 	for (unsigned b = 0; b < answers.size(); b++)
