@@ -15,6 +15,22 @@ namespace {
 // not report them (Xen, forcepae, Centaur, early K5, Athlon).
 constexpr unsigned long forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
 
+// CPUID leaf 1, asked once: in a virtual machine each CPUID is a trap to
+// the hypervisor.
+bool leaf1_read, has_leaf1;
+unsigned leaf1_edx;
+
+bool leaf1(unsigned &edx)
+{
+	if (!leaf1_read) {
+		unsigned eax, ebx, ecx;
+		has_leaf1 = __get_cpuid(1, &eax, &ebx, &ecx, &leaf1_edx) != 0;
+		leaf1_read = true;
+	}
+	edx = leaf1_edx;
+	return has_leaf1;
+}
+
 #if defined(__x86_64__)
 void read_fsbase()
 {
@@ -29,8 +45,8 @@ Answer feature(unsigned long type, unsigned bit, bool claimed)
 {
 	Answer a;
 	if (type == 16) {
-		unsigned eax, ebx, ecx, edx;
-		if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+		unsigned edx;
+		if (!leaf1(edx))
 			return answer(Has::untold, a, "no CPUID leaf 1");
 		if (bit < 32 && (edx >> bit & 1))
 			return answer(Has::yes, a, "CPUID.1:EDX is %#x", edx);
