@@ -114,9 +114,6 @@ const char *const hw2_x86[64] = {
 	"ring3mwait", "fsgsbase",  // 0
 };
 
-#ifndef HWCAP2_FSGSBASE
-#define HWCAP2_FSGSBASE (1 << 1)  // x86's asm/hwcap2.h
-#endif
 
 // A 32-bit program on an x86_64 kernel gets "i686" (COMPAT_ELF_PLATFORM); on
 // an i386 kernel, utsname's machine, "i486" to "i686".
@@ -212,7 +209,7 @@ const Arch arches[] = {
 	{.name = "x86_64", .machine = EM_X86_64, .word = 8, .always = always_x86_64, .sometimes = sometimes_x86_64,
 	 .platforms = plat_x86_64, .base_platforms = nullptr, .pages = pg(12), .clktck = 100,
 	 .vdso = true, .vdso_gettime = "__vdso_clock_gettime", .vdso_version = "LINUX_2.6",
-	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap2_fsgsbase = HWCAP2_FSGSBASE},
+	 .hwcap = hw_x86, .hwcap2 = hw2_x86, .hwcap2_fsgsbase = 1},
 	{.name = "aarch64", .machine = EM_AARCH64, .word = 8, .always = always_aarch64,
 	 .sometimes = sometimes_aarch64, .platforms = plat_aarch64, .base_platforms = nullptr,
 	 .pages = pg(12) | pg(14) | pg(16), .clktck = 100,

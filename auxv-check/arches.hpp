@@ -22,8 +22,9 @@ struct Arch {
 	bool hwcap_zero = false;              // Linux hands AT_HWCAP 0 here, always
 	const char *const *hwcap = nullptr;   // 64 AT_HWCAP bit names, null where unnamed; null: none known
 	const char *const *hwcap2 = nullptr;
-	// The AT_HWCAP2 bit set exactly when the kernel lets rdfsbase run; 0: no such bit.
-	unsigned long hwcap2_fsgsbase = 0;
+	// The AT_HWCAP2 bit, by number, set exactly when the kernel lets rdfsbase
+	// run; 0: no such bit.
+	unsigned hwcap2_fsgsbase = 0;
 	unsigned hash_entry = 4;  // bytes in a DT_HASH word of its vDSO (glibc's Elf_Symndx)
 };
 

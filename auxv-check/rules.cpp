@@ -937,16 +937,6 @@ static bool running_since(const Since &s)
 	return r[0] > s.major || (r[0] == s.major && r[1] >= s.minor);
 }
 
-// The lowest bit set in a mask, by hand: some targets' compilers make
-// __builtin_ctzl a call into the shared libgcc.
-static unsigned lowest_bit(unsigned long mask)
-{
-	unsigned bit = 0;
-	while (bit < 8 * sizeof mask - 1 && !(mask >> bit & 1))
-		bit++;
-	return bit;
-}
-
 static void judge_missing(unsigned long type, bool always, Line &line)
 {
 	const Type *const t = type_of(type);
@@ -958,7 +948,7 @@ static void judge_missing(unsigned long type, bool always, Line &line)
 	else if (always)
 		wrong(line, "Linux's ELF loader hands it to every program");
 	else if (type == AT_HWCAP2 && self.arch->hwcap2_fsgsbase != 0 &&
-	         cpu::feature(AT_HWCAP2, lowest_bit(self.arch->hwcap2_fsgsbase), false).has == cpu::Has::yes)
+	         cpu::feature(AT_HWCAP2, self.arch->hwcap2_fsgsbase, false).has == cpu::Has::yes)
 		wrong(line, "rdfsbase runs, so Linux hands it with fsgsbase");
 	else if ((type == AT_RSEQ_FEATURE_SIZE || type == AT_RSEQ_ALIGN) && since != nullptr &&
 	         running_since(*since) && !has_rseq())

@@ -1,6 +1,6 @@
 // The witnesses asked directly, in this process, of the CPU the suite runs on.
 #include "../auxv-check/cpu.hpp"
-#include "harness.hpp"
+#include "launch.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -74,9 +74,8 @@ TEST_P(Witness, FindsNothingUnclaimedWhereLinuxHandsExactlyWhatTheCpuHas)
 {
 	if (!cpu::method(GetParam().type).exact)
 		GTEST_SKIP() << "Linux may leave out of this word what the CPU has";
-	// qemu-alpha hands no AT_HWCAP bits at all: only a kernel is held to this.
 	if (harness::emulated())
-		GTEST_SKIP() << "an emulator need not hand all the CPU has";
+		GTEST_SKIP() << "the emulator, not Linux, hands this word";
 	const unsigned long v = handed(GetParam().type);
 	const std::vector<cpu::Answer> answers = ask_all();
 	for (unsigned b = 0; b < answers.size(); b++)

@@ -15,6 +15,22 @@ namespace {
 // not report them (Xen, forcepae, Centaur, early K5, Athlon).
 constexpr unsigned long forced = 1ul << 4 | 1ul << 6 | 1ul << 8 | 1ul << 13 | 1ul << 25;
 
+// CPUID leaf 1, asked once: in a virtual machine each CPUID is a trap to
+// the hypervisor.
+bool leaf1_read, has_leaf1;
+unsigned leaf1_edx;
+
+bool leaf1(unsigned &edx)
+{
+	if (!leaf1_read) {
+		unsigned eax, ebx, ecx;
+		has_leaf1 = __get_cpuid(1, &eax, &ebx, &ecx, &leaf1_edx) != 0;
+		leaf1_read = true;
+	}
+	edx = leaf1_edx;
+	return has_leaf1;
+}
+
 #if defined(__x86_64__)
 void read_fsbase()
 {
@@ -22,20 +38,6 @@ void read_fsbase()
 	__asm__ volatile("rdfsbase %0" : "=r"(base));
 }
 #endif
-
-// CPUID leaf 1, asked once: in a virtual machine each CPUID exits to the
-// hypervisor, some ten microseconds apiece, and every bit asks.
-bool leaf1(unsigned &edx)
-{
-	static int known = -1;
-	static unsigned cached;
-	if (known < 0) {
-		unsigned eax, ebx, ecx;
-		known = __get_cpuid(1, &eax, &ebx, &ecx, &cached) != 0;
-	}
-	edx = cached;
-	return known == 1;
-}
 
 } // namespace
 
