@@ -1,65 +1,25 @@
-// The rules: one check for each entry type, and what the vector as a whole must be.
+// The rules: one check for each entry type, and what is missing.
 #include "rules.hpp"
 
 #include "cpu.hpp"
 #include "evidence.hpp"
 #include "files.hpp"
 #include "report.hpp"
+#include "trials.hpp"
 #include "types.hpp"
 #include "vdso.hpp"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-
-static void vsay(Line &line, char mark, const char *format, va_list ap)
-{
-	// '!' outranks '?', which outranks a line that holds.
-	if (mark == '!' || (mark == '?' && line.mark == ' '))
-		line.mark = mark;
-	if (line.len > 0 && line.len + 2 < sizeof line.text) {
-		memcpy(line.text + line.len, "; ", 3);
-		line.len += 2;
-	}
-	const int n = vsnprintf(line.text + line.len, sizeof line.text - line.len, format, ap);
-	if (n > 0)
-		line.len = line.len + static_cast<size_t>(n) < sizeof line.text ? line.len + n : sizeof line.text - 1;
-}
-
-__attribute__((format(printf, 2, 3))) void hold(Line &line, const char *format, ...)
-{
-	va_list ap;
-	va_start(ap, format);
-	vsay(line, ' ', format, ap);
-	va_end(ap);
-}
-
-__attribute__((format(printf, 2, 3))) void wrong(Line &line, const char *format, ...)
-{
-	va_list ap;
-	va_start(ap, format);
-	vsay(line, '!', format, ap);
-	va_end(ap);
-}
-
-__attribute__((format(printf, 2, 3))) void untold(Line &line, const char *format, ...)
-{
-	va_list ap;
-	va_start(ap, format);
-	vsay(line, '?', format, ap);
-	va_end(ap);
-}
 
 static bool on_stack(Addr p, size_t size)
 {
@@ -75,57 +35,6 @@ static void say_stack(Line &line, Addr p, size_t size)
 		      static_cast<unsigned long>(self.stack_hi));
 }
 
-static const char *bits(unsigned long mask, const char *const *table, char *buf, size_t size)
-{
-	size_t len = 0;
-	buf[0] = '\0';
-	for (unsigned b = 0; b < 8 * sizeof mask; b++) {
-		if (!(mask >> b & 1))
-			continue;
-		int n;
-		if (table != nullptr && table[b] != nullptr)
-			n = snprintf(buf + len, size - len, "%s%s", len ? " " : "", table[b]);
-		else
-			n = snprintf(buf + len, size - len, "%sbit%u", len ? " " : "", b);
-		if (n < 0 || static_cast<size_t>(n) >= size - len)
-			break;
-		len += static_cast<size_t>(n);
-	}
-	return buf;
-}
-
-// A string from the vector, argv or a file, in C's escapes between quotes,
-// so that no line of the report can be forged or a terminal driven.
-static const char *quoted(const char *s, char *buf, size_t size)
-{
-	// Room for the closing quote, a cut's "..." and the NUL.
-	const size_t room = size - 5;
-	size_t n = 0;
-	buf[n++] = '"';
-	for (; *s != '\0'; s++) {
-		const unsigned char c = static_cast<unsigned char>(*s);
-		char esc[8];
-		if (c == '\n' || c == '\t' || c == '\r' || c == '\\' || c == '"')
-			snprintf(esc, sizeof esc, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c);
-		else if (c < 0x20 || c >= 0x7f)
-			snprintf(esc, sizeof esc, "\\%03o", c);
-		else
-			snprintf(esc, sizeof esc, "%c", c);
-		const size_t k = strlen(esc);
-		if (n + k > room)
-			break;
-		memcpy(buf + n, esc, k);
-		n += k;
-	}
-	buf[n++] = '"';
-	if (*s != '\0') {
-		memcpy(buf + n, "...", 3);
-		n += 3;
-	}
-	buf[n] = '\0';
-	return buf;
-}
-
 // Memory that cannot be read is the vector's fault only when memory can be read at all.
 static void unreadable(Line &line, const char *what)
 {
@@ -135,7 +44,7 @@ static void unreadable(Line &line, const char *what)
 		wrong(line, "%s", what);
 }
 
-void check_phdr(unsigned long v, Line &line)
+static void check_phdr(unsigned long v, Line &line)
 {
 	const Addr want = reinterpret_cast<Addr>(self.ehdr) + self.ehdr->e_phoff;
 	if (v == want)
@@ -144,7 +53,7 @@ void check_phdr(unsigned long v, Line &line)
 		wrong(line, "this executable's program headers are at %#lx", static_cast<unsigned long>(want));
 }
 
-void check_phent(unsigned long v, Line &line)
+static void check_phent(unsigned long v, Line &line)
 {
 	if (v == self.ehdr->e_phentsize && v == sizeof(Phdr))
 		hold(line, "e_phentsize of this executable");
@@ -152,7 +61,7 @@ void check_phent(unsigned long v, Line &line)
 		wrong(line, "this executable's e_phentsize is %u", self.ehdr->e_phentsize);
 }
 
-void check_phnum(unsigned long v, Line &line)
+static void check_phnum(unsigned long v, Line &line)
 {
 	if (v == self.ehdr->e_phnum)
 		hold(line, "e_phnum of this executable");
@@ -160,7 +69,7 @@ void check_phnum(unsigned long v, Line &line)
 		wrong(line, "this executable has %u program headers", self.ehdr->e_phnum);
 }
 
-void check_entry(unsigned long v, Line &line)
+static void check_entry(unsigned long v, Line &line)
 {
 	const Addr want = self.ehdr->e_entry + self.bias;
 	if (v == want)
@@ -169,7 +78,7 @@ void check_entry(unsigned long v, Line &line)
 		wrong(line, "this executable's entry point is %#lx", static_cast<unsigned long>(want));
 }
 
-void check_base(unsigned long v, Line &line)
+static void check_base(unsigned long v, Line &line)
 {
 	char interp[320];
 	if (self.interp != nullptr)
@@ -214,12 +123,12 @@ static void check_id(unsigned long v, long real, const char *call, Line &line)
 		wrong(line, "%s is %ld", call, real);
 }
 
-void check_uid(unsigned long v, Line &line) { check_id(v, self.uid, "getuid()", line); }
-void check_euid(unsigned long v, Line &line) { check_id(v, self.euid, "geteuid()", line); }
-void check_gid(unsigned long v, Line &line) { check_id(v, self.gid, "getgid()", line); }
-void check_egid(unsigned long v, Line &line) { check_id(v, self.egid, "getegid()", line); }
+static void check_uid(unsigned long v, Line &line) { check_id(v, self.uid, "getuid()", line); }
+static void check_euid(unsigned long v, Line &line) { check_id(v, self.euid, "geteuid()", line); }
+static void check_gid(unsigned long v, Line &line) { check_id(v, self.gid, "getgid()", line); }
+static void check_egid(unsigned long v, Line &line) { check_id(v, self.egid, "getegid()", line); }
 
-void check_secure(unsigned long v, Line &line)
+static void check_secure(unsigned long v, Line &line)
 {
 	const bool differ = self.uid != self.euid || self.gid != self.egid;
 	if (v > 1)
@@ -237,7 +146,7 @@ void check_secure(unsigned long v, Line &line)
 		hold(line, "real and effective ids are equal");
 }
 
-void check_pagesz(unsigned long v, Line &line)
+static void check_pagesz(unsigned long v, Line &line)
 {
 	if (v == 0 || (v & (v - 1)) != 0) {
 		wrong(line, "not a power of two");
@@ -253,7 +162,7 @@ void check_pagesz(unsigned long v, Line &line)
 		hold(line, "mprotect enforces %lu-byte pages", self.granule);
 }
 
-void check_clktck(unsigned long v, Line &line)
+static void check_clktck(unsigned long v, Line &line)
 {
 	if (self.arch == nullptr)
 		untold(line, "no table for this architecture");
@@ -263,7 +172,7 @@ void check_clktck(unsigned long v, Line &line)
 		wrong(line, "USER_HZ on %s is %lu", self.arch->name, self.arch->clktck);
 }
 
-void check_flags(unsigned long v, Line &line)
+static void check_flags(unsigned long v, Line &line)
 {
 	if (v == 0)
 		hold(line, "no flags: run directly");
@@ -273,7 +182,7 @@ void check_flags(unsigned long v, Line &line)
 		wrong(line, "Linux sets no flag but AT_FLAGS_PRESERVE_ARGV0 (1)");
 }
 
-void check_random(unsigned long v, Line &line)
+static void check_random(unsigned long v, Line &line)
 {
 	unsigned char bytes[16];
 	if (fetch(bytes, v, sizeof bytes) != sizeof bytes) {
@@ -308,7 +217,7 @@ static bool stack_string(unsigned long v, char *to, size_t size, Line &line)
 	return len >= 0;
 }
 
-void check_execfn(unsigned long v, Line &line)
+static void check_execfn(unsigned long v, Line &line)
 {
 	static char path[PATH_MAX];
 	if (!stack_string(v, path, sizeof path, line))
@@ -365,12 +274,12 @@ static void check_platform_string(unsigned long v, const char *const *legal, Lin
 		wrong(line, "%s is no %s platform", shown, self.arch->name);
 }
 
-void check_platform(unsigned long v, Line &line)
+static void check_platform(unsigned long v, Line &line)
 {
 	check_platform_string(v, self.arch != nullptr ? self.arch->platforms : nullptr, line);
 }
 
-void check_base_platform(unsigned long v, Line &line)
+static void check_base_platform(unsigned long v, Line &line)
 {
 	check_platform_string(v, self.arch != nullptr ? self.arch->base_platforms : nullptr, line);
 }
@@ -434,7 +343,7 @@ static void say_cpu(unsigned long type, unsigned long v, const char *const *tabl
 		untold(line, "nothing here tries %s", bits(untried, table, buf, sizeof buf));
 }
 
-void check_hwcap(unsigned long v, Line &line)
+static void check_hwcap(unsigned long v, Line &line)
 {
 	const char *const *table = self.arch != nullptr ? self.arch->hwcap : nullptr;
 	if (self.arch != nullptr && self.arch->hwcap_zero && v != 0)
@@ -445,7 +354,7 @@ void check_hwcap(unsigned long v, Line &line)
 		say_cpu(AT_HWCAP, v, table, line);
 }
 
-void check_hwcap2(unsigned long v, Line &line)
+static void check_hwcap2(unsigned long v, Line &line)
 {
 	const char *const *table = self.arch != nullptr ? self.arch->hwcap2 : nullptr;
 	say_cpu(AT_HWCAP2, v, table, line);
@@ -461,7 +370,7 @@ void check_hwcap2(unsigned long v, Line &line)
 
 // dcbz clears one data cache block, the size Linux hands (dcache_bsize,
 // arch/powerpc/kernel/setup_64.c and setup_32.c).
-void check_dcachebsize(unsigned long v, Line &line)
+static void check_dcachebsize(unsigned long v, Line &line)
 {
 #if defined(__powerpc__)
 	const size_t cleared = cpu::dcbz_block();
@@ -478,7 +387,7 @@ void check_dcachebsize(unsigned long v, Line &line)
 }
 
 // COMMON_ARCH_DLINFO in arch/powerpc/include/asm/elf.h hands 0, always.
-void check_ucachebsize(unsigned long v, Line &line)
+static void check_ucachebsize(unsigned long v, Line &line)
 {
 #if defined(__powerpc__)
 	if (v != 0)
@@ -514,98 +423,17 @@ static void check_adi(unsigned long type, unsigned long v, Line &line)
 #endif
 }
 
-void check_adi_blksz(unsigned long v, Line &line)
+static void check_adi_blksz(unsigned long v, Line &line)
 {
 	check_adi(AT_ADI_BLKSZ, v, line);
 }
 
-void check_adi_nbits(unsigned long v, Line &line)
+static void check_adi_nbits(unsigned long v, Line &line)
 {
 	check_adi(AT_ADI_NBITS, v, line);
 }
 
-// How much of an alternate stack a delivered signal uses. SIGURG, which
-// debuggers and tracers pass on without stopping, and which does nothing
-// to a process that has no handler for it.
-static volatile sig_atomic_t delivered;
-
-static void on_signal(int)
-{
-	delivered = 1;
-}
-
-// The bytes a signal used of an alternate stack of `size` bytes, of which
-// `marked` at the end it grows from were filled with a pattern first; 0 with
-// `why` said when no signal could be measured.
-static size_t frame_on(unsigned char *stack, size_t size, size_t marked, char *why, size_t size_why)
-{
-#ifdef __hppa__
-	unsigned char *const mark = stack;  // the stack grows up on PA-RISC
-#else
-	unsigned char *const mark = stack + size - marked;
-#endif
-	memset(mark, 0xa5, marked);
-	stack_t alt = {}, old = {};
-	alt.ss_sp = stack;
-	alt.ss_size = size;
-	struct sigaction act = {}, prev;
-	act.sa_handler = on_signal;
-	act.sa_flags = SA_ONSTACK;
-	sigemptyset(&act.sa_mask);
-	sigset_t urg, mask;
-	sigemptyset(&urg);
-	sigaddset(&urg, SIGURG);
-	if (sigaltstack(&alt, &old) != 0) {
-		snprintf(why, size_why, "no alternate stack to measure a signal on: sigaltstack: %s", strerror(errno));
-		return 0;
-	}
-	if (sigaction(SIGURG, &act, &prev) != 0) {
-		snprintf(why, size_why, "no signal to measure: sigaction: %s", strerror(errno));
-		sigaltstack(&old, nullptr);
-		return 0;
-	}
-	fflush(stdout);
-	delivered = 0;
-	// Unblocked here: the parent may have blocked it.
-	sigprocmask(SIG_UNBLOCK, &urg, &mask);
-	raise(SIGURG);
-	sigprocmask(SIG_SETMASK, &mask, nullptr);
-	sigaction(SIGURG, &prev, nullptr);
-	sigaltstack(&old, nullptr);
-	size_t lo = 0, hi = marked;
-	while (lo < marked && mark[lo] == 0xa5)
-		lo++;
-	while (hi > lo && mark[hi - 1] == 0xa5)
-		hi--;
-	if (!delivered || lo >= hi) {
-		snprintf(why, size_why, "SIGURG was not delivered on the alternate stack");
-		return 0;
-	}
-	// Measured from the end it grew from.
-	return marked - lo < hi ? marked - lo : hi;
-}
-
-// The bytes used, or 0 with `why` said.
-static size_t signal_frame(char *why, size_t size_why)
-{
-	// Far more than the largest frame Linux pushes (arm64 with SME's ZA at
-	// its largest, some 70 KiB); most frames fit the first few pages, which
-	// alone are marked and so touched, unless the frame fills them.
-	const size_t size = 1 << 18, first = 1 << 15;
-	auto *const stack = static_cast<unsigned char *>(
-		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-	if (stack == MAP_FAILED) {
-		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
-		return 0;
-	}
-	size_t used = frame_on(stack, size, first, why, size_why);
-	if (used >= first)
-		used = frame_on(stack, size, size, why, size_why);
-	munmap(stack, size);
-	return used;
-}
-
-void check_minsigstksz(unsigned long v, Line &line)
+static void check_minsigstksz(unsigned long v, Line &line)
 {
 	char why[160];
 	const size_t used = signal_frame(why, sizeof why);
@@ -637,39 +465,7 @@ static const Vdso &vdso_at(Addr at)
 	return vdso;
 }
 
-namespace {
-
-struct Times {
-	Addr fn;
-	long before[2], vdso[2], after[2];  // the kernel's timespec of this word size
-	int result;
-};
-
-} // namespace
-
-static void time_all(void *arg)
-{
-	auto *const t = static_cast<Times *>(arg);
-#if defined(__powerpc64__) && (!defined(_CALL_ELF) || _CALL_ELF == 1)
-	// ELFv1 calls through a function descriptor: the entry, then the TOC.
-	static Addr descriptor[3];
-	descriptor[0] = t->fn;
-	descriptor[1] = descriptor[2] = 0;
-	const auto gettime = reinterpret_cast<int (*)(int, long *)>(descriptor);
-#else
-	const auto gettime = reinterpret_cast<int (*)(int, long *)>(t->fn);
-#endif
-	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->before);
-	t->result = gettime(CLOCK_MONOTONIC, t->vdso);
-	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->after);
-}
-
-static bool not_later(const long a[2], const long b[2])
-{
-	return a[0] < b[0] || (a[0] == b[0] && a[1] <= b[1]);
-}
-
-void check_sysinfo_ehdr(unsigned long v, Line &line)
+static void check_sysinfo_ehdr(unsigned long v, Line &line)
 {
 	if (self.arch == nullptr) {
 		untold(line, "no table for this architecture");
@@ -701,19 +497,19 @@ void check_sysinfo_ehdr(unsigned long v, Line &line)
 		      self.arch->vdso_version);
 	Times t = {};
 	t.fn = vdso.gettime;
-	if (const int sig = guarded(time_all, &t); sig < 0)
+	if (const int sig = time_vdso_call(t); sig < 0)
 		untold(line, "%s cannot be called: no handler for SIGSEGV", self.arch->vdso_gettime);
 	else if (sig != 0)
 		wrong(line, "calling %s raised %s", self.arch->vdso_gettime, sig == SIGILL ? "SIGILL" : "SIGSEGV");
 	else if (t.result != 0)
 		wrong(line, "%s failed (%d)", self.arch->vdso_gettime, t.result);
-	else if (!not_later(t.before, t.vdso) || !not_later(t.vdso, t.after))
+	else if (!in_order(t))
 		wrong(line, "%s disagrees with the clock_gettime system call", self.arch->vdso_gettime);
 	else
 		hold(line, "ELF image whose %s agrees with the system call", self.arch->vdso_gettime);
 }
 
-void check_sysinfo(unsigned long v, Line &line)
+static void check_sysinfo(unsigned long v, Line &line)
 {
 	if (self.arch == nullptr) {
 		untold(line, "no table for this architecture");
@@ -749,7 +545,7 @@ void check_sysinfo(unsigned long v, Line &line)
 
 // struct rseq grows only at its end: its first fields take 20 bytes, and
 // the kernel aligns it to at least 32.
-void check_rseq_size(unsigned long v, Line &line)
+static void check_rseq_size(unsigned long v, Line &line)
 {
 	if (v < 20)
 		wrong(line, "smaller than the 20 bytes of rseq's first fields");
@@ -759,7 +555,7 @@ void check_rseq_size(unsigned long v, Line &line)
 		hold(line, "within rseq's bounds");
 }
 
-void check_rseq_align(unsigned long v, Line &line)
+static void check_rseq_align(unsigned long v, Line &line)
 {
 	if (v < 32 || (v & (v - 1)) != 0)
 		wrong(line, "not a power of two of at least 32");
@@ -767,7 +563,7 @@ void check_rseq_align(unsigned long v, Line &line)
 		hold(line, "within rseq's bounds: a power of two of at least 32");
 }
 
-void check_ignore(unsigned long, Line &line)
+static void check_ignore(unsigned long, Line &line)
 {
 	hold(line, "carries nothing");
 }

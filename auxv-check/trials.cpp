@@ -1,0 +1,137 @@
+// Trials that run something to measure it: a signal on an alternate stack,
+// and a call into the vDSO between two system calls.
+#include "trials.hpp"
+
+#include "memory.hpp"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// How much of an alternate stack a delivered signal uses. SIGURG, which
+// debuggers and tracers pass on without stopping, and which does nothing
+// to a process that has no handler for it.
+volatile sig_atomic_t delivered;
+
+void on_signal(int)
+{
+	delivered = 1;
+}
+
+// The bytes a signal used of an alternate stack of `size` bytes, of which
+// `marked` at the end it grows from were filled with a pattern first; 0 with
+// `why` said when no signal could be measured.
+size_t frame_on(unsigned char *stack, size_t size, size_t marked, char *why, size_t size_why)
+{
+#ifdef __hppa__
+	unsigned char *const mark = stack;  // the stack grows up on PA-RISC
+#else
+	unsigned char *const mark = stack + size - marked;
+#endif
+	memset(mark, 0xa5, marked);
+	stack_t alt = {}, old = {};
+	alt.ss_sp = stack;
+	alt.ss_size = size;
+	struct sigaction act = {}, prev;
+	act.sa_handler = on_signal;
+	act.sa_flags = SA_ONSTACK;
+	sigemptyset(&act.sa_mask);
+	sigset_t urg, mask;
+	sigemptyset(&urg);
+	sigaddset(&urg, SIGURG);
+	if (sigaltstack(&alt, &old) != 0) {
+		snprintf(why, size_why, "no alternate stack to measure a signal on: sigaltstack: %s", strerror(errno));
+		return 0;
+	}
+	if (sigaction(SIGURG, &act, &prev) != 0) {
+		snprintf(why, size_why, "no signal to measure: sigaction: %s", strerror(errno));
+		sigaltstack(&old, nullptr);
+		return 0;
+	}
+	fflush(stdout);
+	delivered = 0;
+	// Unblocked here: the parent may have blocked it.
+	sigprocmask(SIG_UNBLOCK, &urg, &mask);
+	raise(SIGURG);
+	sigprocmask(SIG_SETMASK, &mask, nullptr);
+	sigaction(SIGURG, &prev, nullptr);
+	sigaltstack(&old, nullptr);
+	size_t lo = 0, hi = marked;
+	while (lo < marked && mark[lo] == 0xa5)
+		lo++;
+	while (hi > lo && mark[hi - 1] == 0xa5)
+		hi--;
+	if (!delivered || lo >= hi) {
+		snprintf(why, size_why, "SIGURG was not delivered on the alternate stack");
+		return 0;
+	}
+	// Measured from the end it grew from.
+	return marked - lo < hi ? marked - lo : hi;
+}
+
+} // namespace
+
+// The bytes used, or 0 with `why` said.
+size_t signal_frame(char *why, size_t size_why)
+{
+	// Far more than the largest frame Linux pushes (arm64 with SME's ZA at
+	// its largest, some 70 KiB); most frames fit the first few pages, which
+	// alone are marked and so touched, unless the frame fills them.
+	const size_t size = 1 << 18, first = 1 << 15;
+	auto *const stack = static_cast<unsigned char *>(
+		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	if (stack == MAP_FAILED) {
+		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
+		return 0;
+	}
+	size_t used = frame_on(stack, size, first, why, size_why);
+	if (used >= first)
+		used = frame_on(stack, size, size, why, size_why);
+	munmap(stack, size);
+	return used;
+}
+
+
+namespace {
+
+void time_all(void *arg)
+{
+	auto *const t = static_cast<Times *>(arg);
+#if defined(__powerpc64__) && (!defined(_CALL_ELF) || _CALL_ELF == 1)
+	// ELFv1 calls through a function descriptor: the entry, then the TOC.
+	static Addr descriptor[3];
+	descriptor[0] = t->fn;
+	descriptor[1] = descriptor[2] = 0;
+	const auto gettime = reinterpret_cast<int (*)(int, long *)>(descriptor);
+#else
+	const auto gettime = reinterpret_cast<int (*)(int, long *)>(t->fn);
+#endif
+	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->before);
+	t->result = gettime(CLOCK_MONOTONIC, t->vdso);
+	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->after);
+}
+
+bool not_later(const long a[2], const long b[2])
+{
+	return a[0] < b[0] || (a[0] == b[0] && a[1] <= b[1]);
+}
+
+} // namespace
+
+int time_vdso_call(Times &t)
+{
+	return guarded(time_all, &t);
+}
+
+bool in_order(const Times &t)
+{
+	return not_later(t.before, t.vdso) && not_later(t.vdso, t.after);
+}
