@@ -16,8 +16,9 @@ const unsigned long handed_everywhere[] = {AT_HWCAP, AT_PAGESZ, AT_CLKTCK, AT_PH
 
 namespace {
 
-// x86 AT_HWCAP = boot_cpu_data.x86_capability[CPUID_1_EDX] (arch/x86/include/asm/elf.h:253);
-// names: arch/x86/include/asm/cpufeatures.h:29-58 (word 0), as /proc/cpuinfo prints them
+// x86's AT_HWCAP is boot_cpu_data.x86_capability[CPUID_1_EDX] (ELF_HWCAP in
+// arch/x86/include/asm/elf.h). The names are word 0 of
+// arch/x86/include/asm/cpufeatures.h, X86_FEATURE_FPU to X86_FEATURE_PBE, as /proc/cpuinfo prints them
 // (the quoted overrides "dts", "sse", "sse2", "ss", "tm"); bits 10 and 20 are unnamed.
 const char *const hw_x86[64] = {
 	"fpu", "vme", "de", "pse", "tsc", "msr", "pae", "mce",  // 0
@@ -88,14 +89,14 @@ const char *const hw2_ppc[64] = {
 	"htm_nosc", "vec_crypto", "tar", "isel", "ebb", "dscr", "htm", "arch_2_07",  // 24
 };
 
-// s390 AT_HWCAP: linux-source-6.1 arch/s390/include/asm/elf.h:94-118 (enum HWCAP_NR_*; not in uapi)
+// s390's AT_HWCAP: enum HWCAP_NR_* in arch/s390/include/asm/elf.h (not in uapi).
 const char *const hw_s390[64] = {
 	"esan3", "zarch", "stfle", "msa", "ldisp", "eimm", "dfp", "hpage",  // 0
 	"etf3eh", "high_gprs", "te", "vxrs", "vxrs_bcd", "vxrs_ext", "gs", "vxrs_ext2",  // 8
 	"vxrs_pde", "sort", "dflt", "vxrs_pde2", "nnpa", "pci_mio", "sie",  // 16
 };
 
-// sparc64 AT_HWCAP: arch/sparc/include/asm/elf_64.h:64-100 (not in uapi)
+// sparc64's AT_HWCAP: the HWCAP_SPARC_* bits of arch/sparc/include/asm/elf_64.h (not in uapi).
 const char *const hw_sparc[64] = {
 	"flush", "stbar", "swap", "muldiv", "v9", "ultra3", "blkinit", "n2",  // 0
 	"mul32", "div32", "fsmuld", "v8plus", "popc", "vis", "vis2", "asi_blk_init",  // 8
@@ -103,7 +104,8 @@ const char *const hw_sparc[64] = {
 	"pause", "cbcond", "crypto", "adi",  // 24
 };
 
-// alpha AT_HWCAP = ~amask(-1) (arch/alpha/include/asm/elf.h:133): AMASK_* bits, arch/alpha/include/asm/special_insns.h:30-34
+// alpha's AT_HWCAP is ~amask(-1) (ELF_HWCAP in arch/alpha/include/asm/elf.h):
+// the AMASK_* bits of arch/alpha/include/asm/special_insns.h.
 const char *const hw_alpha[64] = {
 	"bwx", "fix", "cix", nullptr, nullptr, nullptr, nullptr, nullptr,  // 0
 	"max", "precise_trap",  // 8
