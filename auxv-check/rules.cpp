@@ -504,7 +504,8 @@ static void check_sysinfo_ehdr(unsigned long v, Line &line)
 	else if (t.result != 0)
 		wrong(line, "%s failed (%d)", self.arch->vdso_gettime, t.result);
 	else if (!in_order(t))
-		wrong(line, "%s disagrees with the clock_gettime system call", self.arch->vdso_gettime);
+		wrong(line, "%s disagrees with the clock_gettime system call: %ld.%09ld between %ld.%09ld and %ld.%09ld",
+		      self.arch->vdso_gettime, t.vdso[0], t.vdso[1], t.before[0], t.before[1], t.after[0], t.after[1]);
 	else
 		hold(line, "ELF image whose %s agrees with the system call", self.arch->vdso_gettime);
 }
