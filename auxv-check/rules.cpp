@@ -501,6 +501,9 @@ static void check_sysinfo_ehdr(unsigned long v, Line &line)
 		untold(line, "%s cannot be called: no handler for SIGSEGV", self.arch->vdso_gettime);
 	else if (sig != 0)
 		wrong(line, "calling %s raised %s", self.arch->vdso_gettime, sig == SIGILL ? "SIGILL" : "SIGSEGV");
+	else if (t.before_errno != 0 || t.after_errno != 0)
+		untold(line, "an ELF image with %s, which nothing holds to the kernel's clock: the clock_gettime system "
+		       "call fails: %s", self.arch->vdso_gettime, strerror(t.before_errno != 0 ? t.before_errno : t.after_errno));
 	else if (t.result != 0)
 		wrong(line, "%s failed (%d)", self.arch->vdso_gettime, t.result);
 	else if (!in_order(t))

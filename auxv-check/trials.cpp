@@ -102,6 +102,28 @@ size_t signal_frame(char *why, size_t size_why)
 
 namespace {
 
+// The kernel's own clock: the system call of the vDSO's timespec or, where a
+// kernel built without 32-bit time has none (ENOSYS), its 64-bit one; 0 or
+// the errno.
+int kernel_time(long ts[2])
+{
+	if (syscall(SYS_clock_gettime, CLOCK_MONOTONIC, ts) == 0)
+		return 0;
+#ifdef SYS_clock_gettime64
+	if (errno == ENOSYS) {
+		struct {
+			long long sec, nsec;
+		} wide;
+		if (syscall(SYS_clock_gettime64, CLOCK_MONOTONIC, &wide) == 0) {
+			ts[0] = static_cast<long>(wide.sec);
+			ts[1] = static_cast<long>(wide.nsec);
+			return 0;
+		}
+	}
+#endif
+	return errno;
+}
+
 void time_all(void *arg)
 {
 	auto *const t = static_cast<Times *>(arg);
@@ -114,9 +136,9 @@ void time_all(void *arg)
 #else
 	const auto gettime = reinterpret_cast<int (*)(int, long *)>(t->fn);
 #endif
-	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->before);
+	t->before_errno = kernel_time(t->before);
 	t->result = gettime(CLOCK_MONOTONIC, t->vdso);
-	syscall(SYS_clock_gettime, CLOCK_MONOTONIC, t->after);
+	t->after_errno = kernel_time(t->after);
 }
 
 bool not_later(const long a[2], const long b[2])

@@ -13,6 +13,7 @@ struct Times {
 	Addr fn;  // the vDSO's clock_gettime
 	long before[2], vdso[2], after[2];  // the kernel's timespec of this word size
 	int result;
+	int before_errno, after_errno;  // the system calls' failures, or 0
 };
 
 // Calls t.fn for CLOCK_MONOTONIC between two clock_gettime system calls:

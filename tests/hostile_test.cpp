@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,24 @@ TEST_F(Meddled, EmptyProcAuxvIsNoCopyOfTheVector)
 	if (!emulated()) {
 		EXPECT_EQ(r.status, 0) << shown(r);
 	}
+}
+
+// A kernel without the clock_gettime system call of the program's time
+// (one built without 32-bit time, to a 32-bit program) leaves nothing to hold
+// the vDSO's clock to: that cannot be told, and is no fault of the vector.
+TEST(KernelClock, MissingIsNoFaultOfTheVdso)
+{
+	if (emulated())
+		GTEST_SKIP() << "the emulator answers the program's system calls, not this kernel";
+	if (!harness::handed("AT_SYSINFO_EHDR"))
+		GTEST_SKIP() << "this run is handed no vDSO";
+	Launch launch;
+	launch.enosys = SYS_clock_gettime;
+	const Report r = check(launch);
+	const Row *const vdso = row_of(r, "AT_SYSINFO_EHDR");
+	ASSERT_NE(vdso, nullptr) << shown(r);
+	EXPECT_NE(vdso->mark, '!') << vdso->line;
+	EXPECT_EQ(r.status, 0) << shown(r);
 }
 
 // A report that cannot be written for a file size limit is exit 2 and one
