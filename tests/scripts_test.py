@@ -178,6 +178,11 @@ class PvhEntry(unittest.TestCase):
         self.assertFalse(kernels_script().pvh_entry(b"MZ\0\0" + bytes(60)))
 
 
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def state(pid):
     """A process's state letter, or "gone"."""
     try:
@@ -311,6 +316,36 @@ class KernelsReport(unittest.TestCase):
                     r = kernels.parse("native", "6.12/amd64", tmp, proved + ["auxv-check-static absent"] + lines +
                                       ["end"], 1.0, False, os.path.join(tmp, "boot.log"))
                     self.assertEqual(r["failed"], failed)
+
+
+class KernelsRetry(unittest.TestCase):
+    """A machine whose init said nothing is booted once more, whether it ran
+    out of time or ended (a kernel panic before the init); one whose init
+    spoke is not."""
+    CASES = [
+        ("out of time", [([], True), (["end"], False)], 2, True),
+        ("ended, the kernel panicked", [([], False), (["end"], False)], 2, True),
+        ("silent twice", [([], False), ([], False)], 2, False),
+        ("the init spoke", [(["kernel 6.12.1 x86_64"], False)], 1, False),
+    ]
+
+    def test_a_boot_that_never_reached_the_init_is_booted_again(self):
+        kernels = kernels_script()
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, tries, booted, ended in self.CASES:
+                with self.subTest(name):
+                    made = []
+
+                    def boot_once(target, kernel, where, initramfs):
+                        lines, timed_out = tries[len(made)]
+                        made.append(kernel)
+                        log = os.path.join(tmp, "boot.log")
+                        write(log, b"")
+                        return lines, 1.0, timed_out, log
+
+                    kernels.boot_once = boot_once
+                    r = kernels.boot("native", "6.12/amd64", tmp, "none")
+                    self.assertEqual((len(made), r["ended"]), (booted, ended))
 
 
 class KernelsCache(unittest.TestCase):
