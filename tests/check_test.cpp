@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RealVector,
 // closed streams. Each gives the marks it must, nothing of auxv-check's own
 // trouble is blamed on the vector, and nothing right is called wrong.
 enum class Where {
-	FexecveCloseOnExec, FewDescriptors, BlockedSignals, TightAddressSpace, StreamsClosed, ReaderGone,
+	FexecveCloseOnExec, FewDescriptors, RoomForAPipeAlone, BlockedSignals, TightAddressSpace, StreamsClosed, ReaderGone,
 	EscapedName, Argv0ASymlink, Proot, GdbBatch, LongMaps,
 };
 
@@ -127,6 +127,7 @@ struct Environment {
 const Environment environments[] = {
 	{"FexecveCloseOnExec", Where::FexecveCloseOnExec, 0, "AT_EXECFN", ' ', "was closed at the exec"},
 	{"FewDescriptors", Where::FewDescriptors, 0, "AT_EXECFN", ' ', "holds this executable"},
+	{"RoomForAPipeAlone", Where::RoomForAPipeAlone, 0, "AT_RANDOM", ' ', ""},
 	{"BlockedSignals", Where::BlockedSignals, 0, "AT_MINSIGSTKSZ", ' ', "a signal used"},
 	{"TightAddressSpace", Where::TightAddressSpace, 0, "AT_PAGESZ", '?', "mmap: "},
 	{"StreamsClosed", Where::StreamsClosed, 2},
@@ -169,6 +170,10 @@ TEST_P(StartedWhere, GivesItsMarksAndBlamesNothingOfItsOwnOnTheVector)
 	case Where::FewDescriptors:
 		// Standard input, output, error and one more: no room for a pipe.
 		launch.wrapper = {"sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec prlimit --nofile=4 \"$@\"", "sh"};
+		break;
+	case Where::RoomForAPipeAlone:
+		// Two more: a pipe would take both, leaving none for /proc/self/maps.
+		launch.wrapper = {"sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec prlimit --nofile=5 \"$@\"", "sh"};
 		break;
 	case Where::BlockedSignals:
 		launch.wrapper = {"python3", "-c",
