@@ -44,6 +44,8 @@ __attribute__((format(printf, 2, 3))) void untold(Line &line, const char *format
 	va_end(ap);
 }
 
+// Appended name by name: a formatted print for each would cost more than
+// the rest of the line.
 const char *bits(unsigned long mask, const char *const *table, char *buf, size_t size)
 {
 	size_t len = 0;
@@ -51,14 +53,19 @@ const char *bits(unsigned long mask, const char *const *table, char *buf, size_t
 	for (unsigned b = 0; b < 8 * sizeof mask; b++) {
 		if (!(mask >> b & 1))
 			continue;
-		int n;
-		if (table != nullptr && table[b] != nullptr)
-			n = snprintf(buf + len, size - len, "%s%s", len ? " " : "", table[b]);
-		else
-			n = snprintf(buf + len, size - len, "%sbit%u", len ? " " : "", b);
-		if (n < 0 || static_cast<size_t>(n) >= size - len)
+		char number[16];
+		const char *name = table != nullptr ? table[b] : nullptr;
+		if (name == nullptr) {
+			snprintf(number, sizeof number, "bit%u", b);
+			name = number;
+		}
+		const size_t n = strlen(name), gap = len > 0 ? 1 : 0;
+		if (gap + n >= size - len)
 			break;
-		len += static_cast<size_t>(n);
+		if (gap > 0)
+			buf[len++] = ' ';
+		memcpy(buf + len, name, n + 1);
+		len += n;
 	}
 	return buf;
 }
@@ -73,14 +80,13 @@ const char *quoted(const char *s, char *buf, size_t size)
 	buf[n++] = '"';
 	for (; *s != '\0'; s++) {
 		const unsigned char c = static_cast<unsigned char>(*s);
-		char esc[8];
+		// Most characters stand as they are: no formatted print for them.
+		char esc[8] = {static_cast<char>(c), '\0'};
+		size_t k = 1;
 		if (c == '\n' || c == '\t' || c == '\r' || c == '\\' || c == '"')
-			snprintf(esc, sizeof esc, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c);
+			k = snprintf(esc, sizeof esc, "\\%c", c == '\n' ? 'n' : c == '\t' ? 't' : c == '\r' ? 'r' : c);
 		else if (c < 0x20 || c >= 0x7f)
-			snprintf(esc, sizeof esc, "\\%03o", c);
-		else
-			snprintf(esc, sizeof esc, "%c", c);
-		const size_t k = strlen(esc);
+			k = snprintf(esc, sizeof esc, "\\%03o", c);
 		if (n + k > room)
 			break;
 		memcpy(buf + n, esc, k);

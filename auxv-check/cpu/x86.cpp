@@ -4,6 +4,8 @@
 
 #include <cpuid.h>
 
+#include <cstdio>
+
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "this file holds the witnesses of x86 alone"
 #endif
@@ -48,11 +50,15 @@ Answer feature(unsigned long type, unsigned bit, bool claimed)
 		unsigned edx;
 		if (!leaf1(edx))
 			return answer(Has::untold, a, "no CPUID leaf 1");
+		// Every bit asks: the register's words are made once.
+		static char shown[16];
+		if (shown[0] == '\0')
+			snprintf(shown, sizeof shown, "%#x", edx);
 		if (bit < 32 && (edx >> bit & 1))
-			return answer(Has::yes, a, "CPUID.1:EDX is %#x", edx);
+			return answer(Has::yes, a, "CPUID.1:EDX is %s", shown);
 		if (claimed && bit < 32 && (forced >> bit & 1))
-			return answer(Has::untold, a, "CPUID.1:EDX is %#x, without it, which the kernel may turn on itself", edx);
-		return answer(Has::no, a, "CPUID.1:EDX is %#x, without it", edx);
+			return answer(Has::untold, a, "CPUID.1:EDX is %s, without it, which the kernel may turn on itself", shown);
+		return answer(Has::no, a, "CPUID.1:EDX is %s, without it", shown);
 	}
 #if defined(__x86_64__)
 	if (type == 26 && bit == 1)
