@@ -5,13 +5,22 @@
 # at configure time lay where only root can reach, as a version manager's in
 # root's home does. The same on every target.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSTAGE=... -P install-companions.cmake
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+# Another user must reach the installs, which a build tree in a directory
+# only its owner enters (a clone in a fresh temporary directory) would hide.
+if(uid EQUAL 0)
+	string(RANDOM LENGTH 12 ALPHABET abcdefghijklmnopqrstuvwxyz0123456789 tag)
+	set(STAGE /tmp/print-auxv-install-${tag})
+endif()
 file(REMOVE_RECURSE ${STAGE})
+file(MAKE_DIRECTORY ${STAGE})
+file(CHMOD ${STAGE} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+	WORLD_READ WORLD_EXECUTE)
 file(WRITE ${STAGE}/listing "6 4096\n")
 file(MAKE_DIRECTORY ${STAGE}/private/bin)
 file(CHMOD ${STAGE}/private PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(REAL_PATH /usr/bin/python3 debian_python)
 file(CREATE_LINK ${debian_python} ${STAGE}/private/bin/python3 SYMBOLIC)
-execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
 
 # The table away from share/, and a prefix that differs from the configured one.
 file(STRINGS ${BUILD_DIR}/CMakeCache.txt generator REGEX "^CMAKE_(GENERATOR|MAKE_PROGRAM):")
