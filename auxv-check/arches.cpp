@@ -165,11 +165,12 @@ const char *const plat_powerpc[] = {
 	"power10", "ppc-cell-be", "pa6t", nullptr};
 
 // No platform string; with an MMU, ARCH_DLINFO hands the vDSO with no
-// condition, and the cache description.
+// condition, and the cache description; 6.12's hands AT_MINSIGSTKSZ too,
+// where signal_minsigstksz is set (AT_IGNORE in its place otherwise), 6.1's not.
 const unsigned long always_riscv64[] = {AT_SYSINFO_EHDR, 0};
 const unsigned long sometimes_riscv64[] = {AT_L1I_CACHESIZE, AT_L1I_CACHEGEOMETRY, AT_L1D_CACHESIZE,
 	AT_L1D_CACHEGEOMETRY, AT_L2_CACHESIZE, AT_L2_CACHEGEOMETRY, AT_L3_CACHESIZE, AT_L3_CACHEGEOMETRY,
-	AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, 0};
+	AT_RSEQ_FEATURE_SIZE, AT_RSEQ_ALIGN, AT_MINSIGSTKSZ, 0};
 
 // AT_PLATFORM is "mips" unless the CPU has a name of its own; AT_BASE_PLATFORM
 // is the ISA level, none for MIPS I.
