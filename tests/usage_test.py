@@ -1,6 +1,8 @@
 """Each program's usage said once by the program and again by its page and
 the README: the three must agree, word for word but for the page's
-lower-case argument names and spacing."""
+lower-case argument names and spacing. auxv-check's marks likewise: its -h
+is the source, and the page and the README give each mark it names the
+same meaning, and no other mark."""
 import os
 import re
 import subprocess
@@ -37,6 +39,20 @@ def in_readme(name):
     return None
 
 
+def marks(text, quote):
+    """Each mark and its meaning's first words, up to the first stop, where the
+    text first names it: ' ' holds, '!' wrong, ..."""
+    found = {}
+    for m in re.finditer(quote + r"(.)" + quote + r" ([a-z ]+?)[:;,]", re.sub(r"\s+", " ", text)):
+        found.setdefault(m.group(1), m.group(2))
+    return found
+
+
+def readme_section(title):
+    with open(os.path.join(ROOT, "README.md")) as f:
+        return f.read().partition("\n## " + title + "\n")[2].partition("\n## ")[0]
+
+
 class Usage(unittest.TestCase):
     def test_the_page_and_the_readme_say_what_the_program_prints(self):
         for name, page in PAGES.items():
@@ -50,6 +66,23 @@ class Usage(unittest.TestCase):
                     first = done.stdout.splitlines()[0]
                     self.assertTrue(first.startswith("usage: "), first)
                     self.assertEqual(squeezed(first[len("usage: "):]), said)
+
+    def test_auxv_checks_marks_mean_the_same_in_its_help_its_page_and_the_readme(self):
+        done = subprocess.run([PROGRAMS["auxv-check"], "-h"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        said = marks(done.stdout, "'")
+        self.assertEqual(set(said), {" ", "!", "?", "-"}, done.stdout)
+        page = subprocess.run(["mandoc", "-T", "ascii", os.path.join(ROOT, PAGES["auxv-check"])],
+                              capture_output=True, text=True, check=True).stdout
+        page = re.sub(r".\x08", "", page).partition("The marks are:")[2].partition("A line that holds")[0]
+        items = {m.group(1): m.group(2) for m in re.finditer(r"`(.)'  (.*?)(?=\n\n)", page, re.S)}
+        readme = marks(readme_section("auxv-check"), "`")
+        self.assertEqual(set(items), set(said), page)
+        self.assertEqual(set(readme), set(said), readme)
+        for mark, meaning in said.items():
+            with self.subTest(mark=mark):
+                self.assertEqual(readme[mark], meaning)
+                self.assertIn(meaning, re.sub(r"\s+", " ", items[mark]))
 
 
 if __name__ == "__main__":
