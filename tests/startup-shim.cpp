@@ -5,13 +5,19 @@
 //   AUXV_SHIM_EDIT   or edits to the real vector ("11=1000 7- 25=none")
 //   AUXV_SHIM_ENVC   how many environment entries to lay in front of it
 //   AUXV_SHIM_EUID   an effective user id to take before main runs
+//   AUXV_SHIM_LAYOUT "kernel": the strings beyond the arrays, as Linux lays a
+//                    stack; otherwise below them, unreadable
+//   AUXV_SHIM_GONE   environment entries to remove in place, by index ("0 2"),
+//                    as the C library's unsetenv removes them
+//   AUXV_SHIM_LAID   a file to write the real vector's and the laid words to
 //
 // argv, the environment and the vector lie one after the other, as the kernel
 // lays them, so a main finds them from argv. The vector ends exactly where an
-// unmapped page begins, the environment strings are unreadable, and the
-// arrays are read-only: a main that reads past the end entry, follows an
-// environment pointer or writes to the vector dies of SIGSEGV instead of
-// printing.
+// unmapped page begins (in the kernel's layout, where the zeros, random bytes
+// and strings Linux lays behind it begin) and the arrays are read-only: a
+// main that reads past the end entry, follows an environment pointer where
+// the strings are unreadable or writes to the vector dies of SIGSEGV instead
+// of printing.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
