@@ -210,8 +210,8 @@ TEST_P(VdsoParser, FindsClockGettimeOrSaysWhyNot)
 	// Exactly as much as was readable, so that a read past it is a sanitizer's fault.
 	std::vector<unsigned char> buffer(c.offset + c.size);
 	memcpy(buffer.data() + c.offset, im.data(), c.size);
-	const VdsoWanted want = {.machine = 0x1234, .gettime = "__vdso_clock_gettime", .syscall = "__vdso_other",
-	                         .hash_entry = c.width};
+	// machine, gettime, syscall, hash_entry
+	const VdsoWanted want = {0x1234, "__vdso_clock_gettime", "__vdso_other", c.width};
 	const Vdso v = parse_vdso(buffer.data() + c.offset, c.size, mapped, want);
 	if (c.why != nullptr) {
 		EXPECT_STREQ(v.why, c.why);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Images, VdsoParser, ::testing::ValuesIn(crafted),
 TEST(VdsoParserRefuses, AnotherMachineAndNoElf)
 {
 	std::vector<unsigned char> im = vdso_image(Hash::Gnu, 4);
-	VdsoWanted want = {.machine = 0x4321, .gettime = "__vdso_clock_gettime", .syscall = nullptr};
+	VdsoWanted want = {0x4321, "__vdso_clock_gettime", nullptr};
 	EXPECT_STREQ(parse_vdso(im.data(), im.size(), mapped, want).why, "an ELF image of another class or machine");
 	im[1] = 'X';
 	want.machine = 0x1234;
