@@ -709,15 +709,24 @@ struct Invocation {
 	const char *err;
 };
 
-class CommandLine : public ::testing::TestWithParam<Invocation> {};
+class CommandLine : public ::testing::TestWithParam<Invocation> {
+protected:
+	// What a plain run exits with here, asked once for all the cases.
+	static void SetUpTestSuite()
+	{
+		Launch plain;
+		plain.program = checker();
+		usual = run(plain).status;
+	}
+	static int usual;
+};
+
+int CommandLine::usual;
 
 TEST_P(CommandLine, ExitsAsItSaysAndWritesOnlyWhatItShould)
 {
 	const Invocation &c = GetParam();
-	Launch plain;
-	plain.program = checker();
-	const int usual = run(plain).status;
-	ASSERT_TRUE(usual == 0 || usual == 1);
+	ASSERT_TRUE(usual == 0 || usual == 1) << "a plain run exits " << usual;
 	Launch launch;
 	launch.program = checker();
 	launch.args = c.args;
