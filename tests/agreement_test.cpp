@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 namespace {
 
 using namespace harness;
@@ -14,20 +18,40 @@ struct Case {
 	bool empty_env;
 };
 
+// One run for each case, whose listings its three tests read: under a
+// translator a run costs more than the checks.
+struct CaseRun {
+	int status;
+	std::string out, err;
+};
+
+const CaseRun &run_of(const Case &c)
+{
+	static std::map<std::string, CaseRun> runs;
+	const auto found = runs.find(c.name);
+	if (found != runs.end())
+		return found->second;
+	TempDir tmp;
+	Launch launch;
+	if (c.into_files)
+		launch.args = {tmp / "out", tmp / "err"};
+	if (c.empty_env)
+		launch.env.clear();
+	const Outcome o = run(launch);
+	CaseRun r{o.status, c.into_files ? slurp(tmp / "out") : o.out, c.into_files ? slurp(tmp / "err") : o.err};
+	if (o.status != 0)
+		r.err = o.err;
+	return runs.emplace(c.name, std::move(r)).first->second;
+}
+
 class OwnVector : public ::testing::TestWithParam<Case> {
 protected:
 	void SetUp() override
 	{
-		const Case &c = GetParam();
-		Launch launch;
-		if (c.into_files)
-			launch.args = {tmp / "out", tmp / "err"};
-		if (c.empty_env)
-			launch.env.clear();
-		const Outcome o = run(launch);
-		ASSERT_EQ(o.status, 0) << o.err;
-		out = c.into_files ? slurp(tmp / "out") : o.out;
-		err = c.into_files ? slurp(tmp / "err") : o.err;
+		const CaseRun &r = run_of(GetParam());
+		ASSERT_EQ(r.status, 0) << r.err;
+		out = r.out;
+		err = r.err;
 		vector = parse_listing(out);
 	}
 
@@ -40,7 +64,6 @@ protected:
 		return 0;
 	}
 
-	TempDir tmp;
 	std::string out, err;
 	Words vector;
 };
