@@ -38,12 +38,12 @@ __attribute__((constructor)) void meddle(int, char **argv, char **envp)
 			unsetenv(copy);
 		}
 	} else if (strncmp(m, "replace:", 8) == 0) {
-		char spec[4096];
-		snprintf(spec, sizeof spec, "%s", m + 8);
-		char *const old = strchr(spec, ':');
+		char paths[4096];
+		snprintf(paths, sizeof paths, "%s", m + 8);
+		char *const old = strchr(paths, ':');
 		if (old != nullptr) {
 			*old = '\0';
-			rename(spec, old + 1);
+			rename(paths, old + 1);
 		}
 	}
 }
