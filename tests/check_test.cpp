@@ -25,6 +25,17 @@ namespace {
 
 using namespace harness;
 
+// The rows of a table of cases that apply to this build.
+template <class Case, size_t N, class Keep>
+std::vector<Case> kept(const Case (&table)[N], Keep keep)
+{
+	std::vector<Case> cases;
+	for (const Case &c : table)
+		if (keep(c))
+			cases.push_back(c);
+	return cases;
+}
+
 // The vector it was really handed: natively nothing is wrong; under an
 // emulator it runs to its end, whatever the emulator got wrong.
 enum class Way { Plain, EmptyEnvironment, NoRandomisation, ThroughSymlink, SetUserId, ByItsInterpreter };
@@ -435,16 +446,8 @@ TEST_P(EditedVector, MarksTheEntryWrongWithWhatContradictsItAndExitsOne)
 	EXPECT_TRUE(sums_up(r));
 }
 
-std::vector<Fault> here()
-{
-	std::vector<Fault> cases;
-	for (const Fault &f : faults)
-		if (applies(f.only))
-			cases.push_back(f);
-	return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, EditedVector, ::testing::ValuesIn(here()),
+INSTANTIATE_TEST_SUITE_P(Faults, EditedVector,
+	::testing::ValuesIn(kept(faults, [](const Fault &f) { return applies(f.only); })),
 	[](const auto &info) { return std::string(info.param.name); });
 
 // Under qemu-user, as the CPU chosen: the line lists each feature the CPU is
@@ -528,16 +531,8 @@ const Choice choices[] = {
 	{"Power9LacksMma", Only::Ppc64, "power9", "AT_HWCAP2", "mma", false},
 };
 
-std::vector<Choice> choices_here()
-{
-	std::vector<Choice> cases;
-	for (const Choice &c : choices)
-		if (of_this_architecture(c.only))
-			cases.push_back(c);
-	return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cpus, CpuChoice, ::testing::ValuesIn(choices_here()),
+INSTANTIATE_TEST_SUITE_P(Cpus, CpuChoice,
+	::testing::ValuesIn(kept(choices, [](const Choice &c) { return of_this_architecture(c.only); })),
 	[](const auto &info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CpuChoice);
 
@@ -890,22 +885,17 @@ const Claim claims[] = {
 	 "facility 129 off"},
 };
 
-std::vector<Claim> claims_here()
+bool claim_applies(const Claim &c)
 {
-	std::vector<Claim> cases;
-	for (const Claim &c : claims) {
 #if defined(__ARM_PCS_VFP)
-		// A hard-float build needs VFPv3, which no core before ARMv7 has.
-		if (std::string(c.qemu_cpu) == "arm1176")
-			continue;
+	// A hard-float build needs VFPv3, which no core before ARMv7 has.
+	if (std::string(c.qemu_cpu) == "arm1176")
+		return false;
 #endif
-		if (of_this_architecture(c.only))
-			cases.push_back(c);
-	}
-	return cases;
+	return of_this_architecture(c.only);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cpus, WitnessClaim, ::testing::ValuesIn(claims_here()),
+INSTANTIATE_TEST_SUITE_P(Cpus, WitnessClaim, ::testing::ValuesIn(kept(claims, claim_applies)),
 	[](const auto &info) { return std::string(info.param.name); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WitnessClaim);
 
