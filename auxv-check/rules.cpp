@@ -190,12 +190,14 @@ static void check_random(unsigned long v, Line &line)
 		return;
 	}
 	say_stack(line, v, sizeof bytes);
-	char shown[3 * sizeof bytes];
+	char shown[2 * sizeof bytes + 1];
 	unsigned zeros = 0;
 	for (size_t i = 0; i < sizeof bytes; i++) {
 		zeros += bytes[i] == 0;
-		snprintf(shown + 2 * i, 3, "%02x", bytes[i]);
+		shown[2 * i] = "0123456789abcdef"[bytes[i] >> 4];
+		shown[2 * i + 1] = "0123456789abcdef"[bytes[i] & 0xf];
 	}
+	shown[2 * sizeof bytes] = '\0';
 	// Five or more zeros among 16 random bytes: less than one chance in 10^8.
 	if (zeros >= 5)
 		wrong(line, "%s: %u of 16 bytes zero", shown, zeros);
@@ -572,7 +574,6 @@ static void check_ignore(unsigned long, Line &line)
 	hold(line, "carries nothing");
 }
 
-
 static bool in(unsigned long type, const unsigned long *list)
 {
 	for (; list != nullptr && *list != 0; list++)
@@ -665,11 +666,14 @@ static const Rule *rule_of(unsigned long type)
 void judge(size_t i, Line &line)
 {
 	const Entry &e = self.auxv[i];
+	// The entries of its type before it: the first says it is there twice,
+	// and their count which of the kernel's it is held to.
+	size_t nth = 0, first = 0;
 	for (size_t k = 0; k < i; k++)
-		if (self.auxv[k].type == e.type && e.type != AT_IGNORE && e.type != AT_IGNOREPPC) {
-			wrong(line, "twice: also entry %zu", k + 1);
-			break;
-		}
+		if (self.auxv[k].type == e.type && nth++ == 0)
+			first = k;
+	if (nth > 0 && e.type != AT_IGNORE && e.type != AT_IGNOREPPC)
+		wrong(line, "twice: also entry %zu", first + 1);
 	const Type *const type = type_of(e.type);
 	const Rule *const rule = rule_of(e.type);
 	const bool checked = rule != nullptr && rule->check != nullptr;
@@ -685,9 +689,6 @@ void judge(size_t i, Line &line)
 	// Against the kernel's entry of the same type, the same in order among
 	// its repeats: an entry dropped or moved must not make its neighbours wrong.
 	const bool same_shape = self.kernel_source != nullptr && self.kernel_entries == self.entries;
-	size_t nth = 0;
-	for (size_t k = 0; k < i; k++)
-		nth += self.auxv[k].type == e.type;
 	const Entry *theirs = nullptr;
 	for (size_t k = 0, seen = 0; k < self.kernel_entries && theirs == nullptr; k++)
 		if (self.kernel[k].type == e.type && seen++ == nth)
