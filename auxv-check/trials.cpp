@@ -99,7 +99,6 @@ size_t signal_frame(char *why, size_t size_why)
 	return used;
 }
 
-
 namespace {
 
 // The kernel's own clock: the system call of the vDSO's timespec or, where a
