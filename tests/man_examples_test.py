@@ -42,8 +42,19 @@ def examples(page):
     return commands
 
 
+# Lines a page shows that come and go with the environment's length: qemu
+# aligns the random bytes to 16 bytes below the platform string, where Linux
+# lays them right below it, so in one environment in 16 the distances agree.
+COMES_AND_GOES = re.compile(r"! apart: AT_RANDOM - AT_PLATFORM ")
+
+
 def masked(lines):
     return [" ".join(MOVES.sub("N", line).split()) for line in lines]
+
+
+def expected(shown, printed):
+    """The lines shown, but for those that come and go and are not there."""
+    return [line for line in shown if not COMES_AND_GOES.match(line) or line in printed]
 
 
 def is_primary_build_on_the_host():
@@ -58,8 +69,18 @@ def is_primary_build_on_the_host():
     return any(struct.unpack_from("<I", image, phoff + i * phentsize)[0] == 3 for i in range(phnum))
 
 
+def host_hands_what_the_pages_show():
+    """Whether this kernel and CPU hand the entries the pages show: the rseq
+    pair (Linux 6.3 and later), and fsgsbase alone in AT_HWCAP2."""
+    listing = subprocess.run([PROGRAMS["print-auxv"]], capture_output=True, text=True, check=True).stdout
+    entries = dict(line.split(" ", 1) for line in listing.splitlines())
+    return entries.get("26") == "2" and "27" in entries and "28" in entries
+
+
 @unittest.skipUnless(is_primary_build_on_the_host() and PROGRAMS["auxv-check"] and shutil.which("qemu-i386"),
                      "the pages show the dynamic i386 build on the host and under qemu-i386")
+@unittest.skipUnless(is_primary_build_on_the_host() and host_hands_what_the_pages_show(),
+                     "the pages show a kernel that hands the rseq pair and a CPU whose AT_HWCAP2 is fsgsbase alone")
 class Examples(unittest.TestCase):
     def test_each_command_prints_what_its_page_shows(self):
         for page in PAGES:
@@ -76,7 +97,8 @@ class Examples(unittest.TestCase):
                 for command, lines in shown:
                     done = subprocess.run(["sh", "-c", command], cwd=where, env=env, capture_output=True, text=True,
                                           stdin=subprocess.DEVNULL, timeout=60)
-                    self.assertEqual(masked(done.stdout.splitlines()), masked(lines),
+                    printed = masked(done.stdout.splitlines())
+                    self.assertEqual(printed, expected(masked(lines), printed),
                                      f"$ {command}\n{done.stdout}{done.stderr}")
 
 
