@@ -37,18 +37,42 @@ namespace {
 // One line of /proc/self/maps: the range and the file mapped there.
 struct Mapping {
 	Addr lo, hi;
+	bool readable;
 	const char *path;  // "" for anonymous memory
 };
+
+// The hex digits at `s`, as strtoul reads them, saturated, but with no sign,
+// prefix or blanks, which the maps never write: the maps are most of what
+// auxv-check parses.
+Addr hex(char *s, char **end)
+{
+	constexpr Addr most = ~Addr{0};
+	Addr v = 0;
+	for (;; s++) {
+		const unsigned c = static_cast<unsigned char>(*s);
+		unsigned d;
+		if (c - '0' < 10)
+			d = c - '0';
+		else if ((c | 0x20) - 'a' < 6)
+			d = (c | 0x20) - 'a' + 10;
+		else
+			break;
+		v = v > most >> 4 ? most : v << 4 | d;
+	}
+	*end = s;
+	return v;
+}
 
 // Parses "lo-hi perms offset dev inode   path".
 Mapping mapping_of(char *line)
 {
-	Mapping m = {0, 0, ""};
+	Mapping m = {0, 0, false, ""};
 	char *end;
-	m.lo = strtoul(line, &end, 16);
-	if (*end != '-')
+	m.lo = hex(line, &end);
+	if (end == line || *end != '-')
 		return m;
-	m.hi = strtoul(end + 1, &end, 16);
+	m.hi = hex(end + 1, &end);
+	m.readable = end[0] == ' ' && end[1] == 'r';
 	for (int field = 0; field < 4 && end != nullptr; field++)
 		end = strchr(end + 1, ' ');
 	if (end != nullptr) {
@@ -80,26 +104,29 @@ void read_maps(Addr entry)
 	static char own_path[sizeof self.kernel_ran], entry_path[sizeof self.kernel_ran];
 	// A line is at most a path beyond its fixed fields.
 	static char buf[PATH_MAX + 256];
-	size_t len = 0;
+	// The lines not yet taken are buf[start, len).
+	size_t start = 0, len = 0;
 	// The rest of a line too long to hold is no line of its own.
 	bool rest_of_a_line = false;
 	for (bool more = true;;) {
-		char *nl = static_cast<char *>(memchr(buf, '\n', len));
-		if (nl == nullptr && more && len < sizeof buf - 1) {
+		char *nl = static_cast<char *>(memchr(buf + start, '\n', len - start));
+		if (nl == nullptr && more && len - start < sizeof buf - 1) {
+			memmove(buf, buf + start, len - start);
+			len -= start;
+			start = 0;
 			const ssize_t n = read(fd, buf + len, sizeof buf - 1 - len);
 			more = n > 0;
 			len += more ? static_cast<size_t>(n) : 0;
 			continue;
 		}
-		if (len == 0)
+		if (len == start)
 			break;
 		const bool whole = nl != nullptr;
 		if (!whole)
 			nl = buf + len;  // the last line, or one too long to hold: taken as far as it is held
-		const size_t used = static_cast<size_t>(nl - buf) + whole;
 		*nl = '\0';
 		if (!rest_of_a_line) {
-			const Mapping m = mapping_of(buf);
+			const Mapping m = mapping_of(buf + start);
 			if (in(m, stack)) {
 				self.stack_lo = m.lo;
 				self.stack_hi = m.hi;
@@ -111,11 +138,11 @@ void read_maps(Addr entry)
 			if (self.vdso_mapped == 0 && strcmp(m.path, "[vdso]") == 0) {
 				self.vdso_mapped = m.lo;
 				self.vdso_mapped_end = m.hi;
+				self.vdso_readable = m.readable;
 			}
 		}
 		rest_of_a_line = !whole && more;
-		memmove(buf, buf + used, len - used);
-		len -= used;
+		start = static_cast<size_t>(nl - buf) + whole;
 	}
 	close(fd);
 	if (self.stack_hi == 0)

@@ -33,6 +33,7 @@ struct Self {
 
 	Addr stack_lo = 0, stack_hi = 0;  // the mapping that holds argv
 	Addr vdso_mapped = 0, vdso_mapped_end = 0;  // where /proc/self/maps has the [vdso], or 0
+	bool vdso_readable = false;                 // and whether the maps say it is readable
 	char maps_trouble[128] = "";      // why there is no stack_hi
 	unsigned long granule = 0;        // the page size mprotect enforces
 	char granule_trouble[128] = "";   // why there is none

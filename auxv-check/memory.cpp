@@ -43,13 +43,9 @@ int above(int fd)
 	return moved;
 }
 
-// One chunk that lies within a page, through whichever way there is.
-ssize_t copy_chunk(void *to, Addr from, size_t n)
+// One chunk that lies within a page, written into the pipe and read back.
+ssize_t through_pipe(void *to, Addr from, size_t n)
 {
-	if (by_vm_readv) {
-		iovec local = {to, n}, remote = {reinterpret_cast<void *>(from), n};
-		return process_vm_readv(self_pid, &local, 1, &remote, 1, 0);
-	}
 	const ssize_t w = write(through[1], reinterpret_cast<const void *>(from), n);
 	if (w <= 0)
 		return w;
@@ -60,6 +56,29 @@ ssize_t copy_chunk(void *to, Addr from, size_t n)
 		got += r;
 	}
 	return w;
+}
+
+// Chunks that each lie within a page, as many at a time as the way takes
+// (process_vm_readv stops at the first it cannot read whole, a pipe takes
+// one): what was copied, of `asked`.
+ssize_t copy_chunks(void *to, Addr from, size_t size, size_t &asked)
+{
+	constexpr size_t most = 16;
+	iovec local[most], remote[most];
+	size_t n = 0;
+	asked = 0;
+	do {
+		size_t chunk = smallest_page - (from + asked) % smallest_page;
+		if (chunk > size - asked)
+			chunk = size - asked;
+		local[n] = {static_cast<char *>(to) + asked, chunk};
+		remote[n] = {reinterpret_cast<void *>(from + asked), chunk};
+		n++;
+		asked += chunk;
+	} while (by_vm_readv && n < most && asked < size);
+	if (by_vm_readv)
+		return process_vm_readv(self_pid, local, n, remote, n, 0);
+	return through_pipe(to, from, asked);
 }
 
 } // namespace
@@ -73,7 +92,8 @@ bool open_reader()
 	self_pid = getpid();
 	static const char known[8] = "auxv";
 	char copy[sizeof known];
-	if (copy_chunk(copy, reinterpret_cast<Addr>(known), sizeof known) == sizeof known)
+	size_t asked;
+	if (copy_chunks(copy, reinterpret_cast<Addr>(known), sizeof known, asked) == sizeof known)
 		return true;
 	by_vm_readv = false;
 	const int vm_errno = errno;
@@ -115,15 +135,12 @@ size_t fetch(void *to, Addr from, size_t size)
 {
 	size_t done = 0;
 	while (done < size && (through[1] >= 0 || by_vm_readv)) {
-		const Addr at = from + done;
-		size_t chunk = smallest_page - at % smallest_page;
-		if (chunk > size - done)
-			chunk = size - done;
-		const ssize_t n = copy_chunk(static_cast<char *>(to) + done, at, chunk);
+		size_t asked;
+		const ssize_t n = copy_chunks(static_cast<char *>(to) + done, from + done, size - done, asked);
 		if (n <= 0)
 			break;
 		done += static_cast<size_t>(n);
-		if (static_cast<size_t>(n) < chunk)
+		if (static_cast<size_t>(n) < asked)
 			break;
 	}
 	return done;

@@ -457,11 +457,15 @@ static const Vdso &vdso_at(Addr at)
 	if (parsed != at || at == 0) {
 		const VdsoWanted want = {.machine = self.ehdr->e_machine, .gettime = self.arch->vdso_gettime,
 		                         .syscall = self.arch->vdso_syscall, .hash_entry = self.arch->hash_entry};
-		// Where the maps show the vDSO there, no more than its mapping is copied.
+		// Where the maps show the kernel's readable [vdso] there, it is read
+		// in place, no more than its mapping; anything else is copied first.
 		size_t size = sizeof image;
 		if (at == self.vdso_mapped && self.vdso_mapped_end - at < size)
 			size = self.vdso_mapped_end - at;
-		vdso = parse_vdso(image, fetch(image, at, size), at, want);
+		if (at == self.vdso_mapped && self.vdso_readable)
+			vdso = parse_vdso(reinterpret_cast<const unsigned char *>(at), size, at, want);
+		else
+			vdso = parse_vdso(image, fetch(image, at, size), at, want);
 		parsed = at;
 	}
 	return vdso;

@@ -64,9 +64,17 @@ size_t frame_on(unsigned char *stack, size_t size, size_t marked, char *why, siz
 	sigprocmask(SIG_SETMASK, &mask, nullptr);
 	sigaction(SIGURG, &prev, nullptr);
 	sigaltstack(&old, nullptr);
+	// A block at a time over the untouched pattern (the mark is page-aligned,
+	// the C library's memcmp quick), then a byte at a time to the frame.
+	unsigned char block[256];
+	memset(block, 0xa5, sizeof block);
 	size_t lo = 0, hi = marked;
+	while (lo + sizeof block <= marked && memcmp(mark + lo, block, sizeof block) == 0)
+		lo += sizeof block;
 	while (lo < marked && mark[lo] == 0xa5)
 		lo++;
+	while (hi >= lo + sizeof block && memcmp(mark + hi - sizeof block, block, sizeof block) == 0)
+		hi -= sizeof block;
 	while (hi > lo && mark[hi - 1] == 0xa5)
 		hi--;
 	if (!delivered || lo >= hi) {
@@ -85,7 +93,7 @@ size_t signal_frame(char *why, size_t size_why)
 	// Far more than the largest frame Linux pushes (arm64 with SME's ZA at
 	// its largest, some 70 KiB); most frames fit the first few pages, which
 	// alone are marked and so touched, unless the frame fills them.
-	const size_t size = 1 << 18, first = 1 << 15;
+	const size_t size = 1 << 18, first = 1 << 14;
 	auto *const stack = static_cast<unsigned char *>(
 		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
 	if (stack == MAP_FAILED) {
