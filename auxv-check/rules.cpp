@@ -501,6 +501,16 @@ static void check_sysinfo_ehdr(unsigned long v, Line &line)
 	if (vdso.gettime_version != nullptr && strcmp(vdso.gettime_version, self.arch->vdso_version) != 0)
 		wrong(line, "%s is version %s, not %s", self.arch->vdso_gettime, vdso.gettime_version,
 		      self.arch->vdso_version);
+	// Only the [vdso] the maps show is called: an image the vector points at
+	// anywhere else is judged, never run.
+	if (v != self.vdso_mapped) {
+		if (self.vdso_mapped != 0)
+			untold(line, "an ELF image with %s, not called: the maps show the [vdso] at %#lx", self.arch->vdso_gettime,
+			       static_cast<unsigned long>(self.vdso_mapped));
+		else
+			untold(line, "an ELF image with %s, not called: the maps show no [vdso]", self.arch->vdso_gettime);
+		return;
+	}
 	Times t = {};
 	t.fn = vdso.gettime;
 	if (const int sig = time_vdso_call(t); sig < 0)

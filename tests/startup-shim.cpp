@@ -19,6 +19,7 @@
 // the strings are unreadable or writes to the vector dies of SIGSEGV instead
 // of printing.
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -67,11 +68,31 @@ void seal(void *start, size_t size, int prot)
 // vector) with "+N", "-N" or "^N" after it, or a trap: "none" (a PROT_NONE
 // page), "unterminated" (bytes with no NUL before a PROT_NONE page),
 // "str:TEXT" (a copy of TEXT, off the initial stack), "zeros:K" (16 bytes,
-// the first K of them zero), or "argv0" (the string argv[0] points at).
+// the first K of them zero), "argv0" (the string argv[0] points at) or
+// "vdso-copy" (a copy of the real vDSO's image, readable and not executable).
 unsigned long value_of(const char *v, const unsigned long *real, char **argv)
 {
 	if (strcmp(v, "argv0") == 0)
 		return reinterpret_cast<unsigned long>(argv[0]);
+	if (strcmp(v, "vdso-copy") == 0) {
+		const ElfW(Ehdr) *eh = nullptr;
+		for (const unsigned long *a = real; a[0] != 0; a += 2)
+			if (a[0] == AT_SYSINFO_EHDR)
+				eh = reinterpret_cast<const ElfW(Ehdr) *>(a[1]);
+		if (eh == nullptr)
+			die("no vDSO to copy");
+		const auto *ph = reinterpret_cast<const ElfW(Phdr) *>(reinterpret_cast<const char *>(eh) + eh->e_phoff);
+		size_t size = 0;
+		for (unsigned i = 0; i < eh->e_phnum; i++)
+			if (ph[i].p_type == PT_LOAD && ph[i].p_offset + ph[i].p_filesz > size)
+				size = ph[i].p_offset + ph[i].p_filesz;
+		// Page-aligned, as a vDSO is.
+		const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+		char *const copy = before_guard((size + page - 1) / page * page);
+		memcpy(copy, eh, size);
+		seal(copy, size, PROT_READ);
+		return reinterpret_cast<unsigned long>(copy);
+	}
 	if (strcmp(v, "none") == 0)
 		return reinterpret_cast<unsigned long>(before_guard(0));
 	if (strcmp(v, "unterminated") == 0) {

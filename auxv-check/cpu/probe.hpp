@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace cpu {
 
@@ -32,6 +33,18 @@ inline __attribute__((format(printf, 3, 4))) Answer answer(Has has, Answer &a, c
 	va_start(ap, format);
 	vsnprintf(a.why, sizeof a.why, format, ap);
 	va_end(ap);
+	a.has = has;
+	return a;
+}
+
+// The answer with a text made already: CPUID's bits ask the same text each.
+inline Answer answer_as(Has has, Answer &a, const char *text)
+{
+	size_t n = strlen(text);
+	if (n >= sizeof a.why)
+		n = sizeof a.why - 1;
+	memcpy(a.why, text, n);
+	a.why[n] = '\0';
 	a.has = has;
 	return a;
 }

@@ -50,15 +50,18 @@ Answer feature(unsigned long type, unsigned bit, bool claimed)
 		unsigned edx;
 		if (!leaf1(edx))
 			return answer(Has::untold, a, "no CPUID leaf 1");
-		// Every bit asks: the register's words are made once.
-		static char shown[16];
-		if (shown[0] == '\0')
-			snprintf(shown, sizeof shown, "%#x", edx);
+		// Every bit asks: the texts are made once.
+		static char yes[32], no[48], maybe[96];
+		if (yes[0] == '\0') {
+			snprintf(yes, sizeof yes, "CPUID.1:EDX is %#x", edx);
+			snprintf(no, sizeof no, "%s, without it", yes);
+			snprintf(maybe, sizeof maybe, "%s, which the kernel may turn on itself", no);
+		}
 		if (bit < 32 && (edx >> bit & 1))
-			return answer(Has::yes, a, "CPUID.1:EDX is %s", shown);
+			return answer_as(Has::yes, a, yes);
 		if (claimed && bit < 32 && (forced >> bit & 1))
-			return answer(Has::untold, a, "CPUID.1:EDX is %s, without it, which the kernel may turn on itself", shown);
-		return answer(Has::no, a, "CPUID.1:EDX is %s, without it", shown);
+			return answer_as(Has::untold, a, maybe);
+		return answer_as(Has::no, a, no);
 	}
 #if defined(__x86_64__)
 	if (type == 26 && bit == 1)
