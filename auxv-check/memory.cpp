@@ -183,7 +183,8 @@ int guarded(void (*fn)(void *), void *arg)
 		set++;
 	int sig = -1;
 	if (set == 3) {
-		sig = sigsetjmp(trap, 1);
+		// No mask saved with the jump: it is set back below in any case.
+		sig = sigsetjmp(trap, 0);
 		if (sig == 0)
 			fn(arg);
 	}
