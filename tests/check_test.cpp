@@ -635,26 +635,6 @@ INSTANTIATE_TEST_SUITE_P(Entries, OddButRight,
 	                  Oddity{"IgnoreRepeated", "1+5 1+6", "AT_IGNORE", ' '}),
 	[](const auto &info) { return std::string(info.param.name); });
 
-// A vDSO image the vector points at outside the [vdso] is judged, and its
-// code never called: a copy of the real one, which would fault if it were.
-// (The edit makes the kernel's copy differ, which is the line's own '!'.)
-using VdsoElsewhere = OnTheShim<::testing::Test>;
-
-TEST_F(VdsoElsewhere, IsJudgedAndNeverCalled)
-{
-	if (!harness::handed("AT_SYSINFO_EHDR"))
-		GTEST_SKIP() << "this run is handed no vDSO";
-	Launch launch;
-	launch.edit = "33=vdso-copy";
-	const Report r = check(launch);
-	const Row *const vdso = row_of(r, "AT_SYSINFO_EHDR");
-	ASSERT_NE(vdso, nullptr) << shown(r);
-	EXPECT_NE(vdso->line.find("not called: the maps show the [vdso] at"), std::string::npos) << vdso->line;
-	// No trial's outcome: had it run, the copy would have raised SIGSEGV.
-	for (const char *trial : {"raised", "agrees with", "disagrees with"})
-		EXPECT_EQ(vdso->line.find(trial), std::string::npos) << vdso->line;
-}
-
 // Nothing the vector points at can crash it: every type, with values that
 // are null, tiny, all ones or unmapped pointers, in a made-up vector.
 using GarbageVector = OnTheShim<::testing::TestWithParam<std::uint64_t>>;

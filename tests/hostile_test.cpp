@@ -105,6 +105,26 @@ TEST_F(WithoutVdsoEntry, SysinfoIsJudgedAgainstTheMappedVdso)
 	EXPECT_NE(sysinfo->line.find("the [vdso] at"), std::string::npos) << sysinfo->line;
 }
 
+// A vDSO image the vector points at outside the [vdso] is judged, and its
+// code never called: a copy of the real one, which would fault if it were.
+// (The edit makes the kernel's copy differ, which is the line's own '!'.)
+using VdsoElsewhere = OnTheShim<::testing::Test>;
+
+TEST_F(VdsoElsewhere, IsJudgedAndNeverCalled)
+{
+	if (!harness::handed("AT_SYSINFO_EHDR"))
+		GTEST_SKIP() << "this run is handed no vDSO";
+	Launch launch;
+	launch.edit = "33=vdso-copy";
+	const Report r = check(launch);
+	const Row *const vdso = row_of(r, "AT_SYSINFO_EHDR");
+	ASSERT_NE(vdso, nullptr) << shown(r);
+	EXPECT_NE(vdso->line.find("not called: the maps show the [vdso] at"), std::string::npos) << vdso->line;
+	// No trial's outcome: had it run, the copy would have raised SIGSEGV.
+	for (const char *trial : {"raised", "agrees with", "disagrees with"})
+		EXPECT_EQ(vdso->line.find(trial), std::string::npos) << vdso->line;
+}
+
 // Start-up code that meddles before main: the programs run to their end, and
 // auxv-check blames nothing on a vector the kernel laid right.
 class Meddled : public ::testing::Test {
