@@ -190,12 +190,13 @@ static void check_random(unsigned long v, Line &line)
 		return;
 	}
 	say_stack(line, v, sizeof bytes);
+	static const char digits[] = "0123456789abcdef";
 	char shown[2 * sizeof bytes + 1];
 	unsigned zeros = 0;
 	for (size_t i = 0; i < sizeof bytes; i++) {
 		zeros += bytes[i] == 0;
-		shown[2 * i] = "0123456789abcdef"[bytes[i] >> 4];
-		shown[2 * i + 1] = "0123456789abcdef"[bytes[i] & 0xf];
+		shown[2 * i] = digits[bytes[i] >> 4];
+		shown[2 * i + 1] = digits[bytes[i] & 0xf];
 	}
 	shown[2 * sizeof bytes] = '\0';
 	// Five or more zeros among 16 random bytes: less than one chance in 10^8.
@@ -452,17 +453,20 @@ static const Vdso &vdso_at(Addr at)
 {
 	static Addr parsed = 0;
 	static Vdso vdso;
-	// The parse points into the copy: it lives as long as the parse.
+	// The parse points into the copy, or the [vdso] itself: both live as
+	// long as the parse.
 	alignas(16) static unsigned char image[vdso_max];
 	if (parsed != at || at == 0) {
 		const VdsoWanted want = {.machine = self.ehdr->e_machine, .gettime = self.arch->vdso_gettime,
 		                         .syscall = self.arch->vdso_syscall, .hash_entry = self.arch->hash_entry};
-		// Where the maps show the kernel's readable [vdso] there, it is read
-		// in place, no more than its mapping; anything else is copied first.
+		// Where the maps show the [vdso] there, no more than its mapping is
+		// read, and in place where they say it is readable; anything else is
+		// copied first.
+		const bool mapped = at == self.vdso_mapped;
 		size_t size = sizeof image;
-		if (at == self.vdso_mapped && self.vdso_mapped_end - at < size)
+		if (mapped && self.vdso_mapped_end - at < size)
 			size = self.vdso_mapped_end - at;
-		if (at == self.vdso_mapped && self.vdso_readable)
+		if (mapped && self.vdso_readable)
 			vdso = parse_vdso(reinterpret_cast<const unsigned char *>(at), size, at, want);
 		else
 			vdso = parse_vdso(image, fetch(image, at, size), at, want);
