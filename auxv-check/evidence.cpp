@@ -1,9 +1,9 @@
 // What the process knows of itself without the vector, gathered once before any check.
 #include "evidence.hpp"
 
+#include "trials.hpp"
 #include "vector.hpp"
 
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -38,43 +38,60 @@ namespace {
 struct Mapping {
 	Addr lo, hi;
 	bool readable;
+	unsigned long major, minor;  // the file's device
+	unsigned long long inode;
 	const char *path;  // "" for anonymous memory
 };
 
-// The hex digits at `s`, as strtoul reads them, saturated, but with no sign,
-// prefix or blanks, which the maps never write: the maps are most of what
-// auxv-check parses.
-Addr hex(char *s, char **end)
+// The digits at `s` in base 16 or 10, as strtoul reads them, saturated, but
+// with no sign, prefix or blanks, which the maps never write: the maps are
+// most of what auxv-check parses.
+unsigned long long number(const char *s, const char **end, unsigned base = 16)
 {
-	constexpr Addr most = ~Addr{0};
-	Addr v = 0;
+	constexpr unsigned long long most = ~0ull;
+	unsigned long long v = 0;
 	for (;; s++) {
 		const unsigned c = static_cast<unsigned char>(*s);
 		unsigned d;
 		if (c - '0' < 10)
 			d = c - '0';
-		else if ((c | 0x20) - 'a' < 6)
+		else if (base == 16 && (c | 0x20) - 'a' < 6)
 			d = (c | 0x20) - 'a' + 10;
 		else
 			break;
-		v = v > most >> 4 ? most : v << 4 | d;
+		v = v > (most - d) / base ? most : v * base + d;
 	}
 	*end = s;
 	return v;
 }
 
-// Parses "lo-hi perms offset dev inode   path".
-Mapping mapping_of(char *line)
+Addr address(const char *s, const char **end)
 {
-	Mapping m = {0, 0, false, ""};
-	char *end;
-	m.lo = hex(line, &end);
+	const unsigned long long v = number(s, end);
+	return v > ~Addr{0} ? ~Addr{0} : static_cast<Addr>(v);
+}
+
+// Parses "lo-hi perms offset major:minor inode   path".
+Mapping mapping_of(const char *line)
+{
+	Mapping m = {0, 0, false, 0, 0, 0, ""};
+	const char *end;
+	m.lo = address(line, &end);
 	if (end == line || *end != '-')
 		return m;
-	m.hi = hex(end + 1, &end);
+	m.hi = address(end + 1, &end);
 	m.readable = end[0] == ' ' && end[1] == 'r';
-	for (int field = 0; field < 4 && end != nullptr; field++)
+	for (int field = 0; field < 4 && end != nullptr; field++) {
 		end = strchr(end + 1, ' ');
+		const char *past;
+		if (end != nullptr && field == 1) {
+			m.major = static_cast<unsigned long>(number(end + 1, &past));
+			if (*past == ':')
+				m.minor = static_cast<unsigned long>(number(past + 1, &past));
+		} else if (end != nullptr && field == 2) {
+			m.inode = number(end + 1, &past, 10);
+		}
+	}
 	if (end != nullptr) {
 		while (*end == ' ')
 			end++;
@@ -131,8 +148,12 @@ void read_maps(Addr entry)
 				self.stack_lo = m.lo;
 				self.stack_hi = m.hi;
 			}
-			if (in(m, own))
+			if (in(m, own)) {
 				snprintf(own_path, sizeof own_path, "%s", m.path);
+				self.own_major = m.major;
+				self.own_minor = m.minor;
+				self.own_inode = m.inode;
+			}
 			if (entry != 0 && in(m, entry))
 				snprintf(entry_path, sizeof entry_path, "%s", m.path);
 			if (self.vdso_mapped == 0 && strcmp(m.path, "[vdso]") == 0) {
@@ -151,31 +172,6 @@ void read_maps(Addr entry)
 		self.loader_first = true;
 		snprintf(self.kernel_ran, sizeof self.kernel_ran, "%s", entry_path);
 	}
-}
-
-// The smallest power of two that mprotect accepts as a start address.
-unsigned long page_granule()
-{
-	// Larger than any page Linux has in a vector (256 KiB, powerpc's largest).
-	const size_t span = 1 << 20;
-	void *const region = mmap(nullptr, 2 * span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-	if (region == MAP_FAILED) {
-		snprintf(self.granule_trouble, sizeof self.granule_trouble, "no region to try mprotect on: mmap: %s",
-		         strerror(errno));
-		return 0;
-	}
-	const Addr base = (reinterpret_cast<Addr>(region) + span - 1) / span * span;
-	unsigned long granule = 0;
-	for (unsigned long q = 256; q < span; q <<= 1)
-		if (mprotect(reinterpret_cast<void *>(base + q), q, PROT_READ) == 0) {
-			granule = q;
-			break;
-		}
-	if (granule == 0)
-		snprintf(self.granule_trouble, sizeof self.granule_trouble,
-		         "mprotect accepted no alignment below %zu bytes: %s", span, strerror(errno));
-	munmap(region, 2 * span);
-	return granule;
 }
 
 int note_loader(dl_phdr_info *info, size_t, void *)
@@ -308,15 +304,24 @@ void gather(int argc, char **argv)
 			entry = self.kernel[i].value;
 	read_maps(entry);
 	find_edited_vector(argv);
-	self.granule = page_granule();
+	self.granule = page_granule(self.granule_trouble, sizeof self.granule_trouble);
 	self.interp_ran = interpreter_ran();
 	// ld.so run as the program is a loader that ran first too, with its own excuses.
 	if (self.interp_ran)
 		self.loader_first = false;
 
+	// "major.minor", read by hand: sscanf's first call costs more than all
+	// the rest of the parsing here.
 	utsname u;
-	if (uname(&u) == 0)
-		sscanf(u.release, "%u.%u", &self.release[0], &self.release[1]);
+	if (uname(&u) == 0) {
+		const char *s = u.release;
+		for (unsigned &part : self.release) {
+			const unsigned long long n = number(s, &s, 10);
+			part = n > UINT_MAX ? UINT_MAX : static_cast<unsigned>(n);
+			if (*s++ != '.')
+				break;
+		}
+	}
 
 	// Raw system calls: the C library's answers could be cached.
 #ifdef SYS_getuid32

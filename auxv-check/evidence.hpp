@@ -32,6 +32,10 @@ struct Self {
 	bool loader_known = false;
 
 	Addr stack_lo = 0, stack_hi = 0;  // the mapping that holds argv
+	// The file the maps show this executable's ELF header mapped from: its
+	// device and inode, or 0.
+	unsigned long own_major = 0, own_minor = 0;
+	unsigned long long own_inode = 0;
 	Addr vdso_mapped = 0, vdso_mapped_end = 0;  // where /proc/self/maps has the [vdso], or 0
 	bool vdso_readable = false;                 // and whether the maps say it is readable
 	char maps_trouble[128] = "";      // why there is no stack_hi

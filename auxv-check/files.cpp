@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,11 +83,11 @@ Verdict holds_this(const char *path)
 		errno = ESTALE;
 		return {Holds::unknown, nullptr};
 	}
-	// The running executable's own file, where /proc tells: under an
-	// emulator it is the emulator's, so a file that differs is read too.
-	struct stat running;
-	const bool same_file = stat("/proc/self/exe", &running) == 0 && running.st_dev == opened.st_dev &&
-	                       running.st_ino == opened.st_ino;
+	// The file the maps show this executable mapped from, where they tell:
+	// a stacked file system may show the file beneath, so a file that
+	// differs is read too.
+	const bool same_file = self.own_inode != 0 && major(opened.st_dev) == self.own_major &&
+	                       minor(opened.st_dev) == self.own_minor && opened.st_ino == self.own_inode;
 	const bool same = same_file || same_headers(fd);
 	close(fd);
 	return same ? Verdict{Holds::yes, nullptr} : gone_or(Holds::no);

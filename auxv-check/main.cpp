@@ -70,7 +70,9 @@ int main(int argc, char **argv)
 	const option longs[] = {{"help", no_argument, nullptr, long_help}, {"json", no_argument, nullptr, json},
 	                        {"version", no_argument, nullptr, version}, {}};
 	opterr = 0;
-	for (int c; (c = getopt_long(argc, argv, "+hq", longs, nullptr)) != -1;) {
+	// Most runs take no option, and then getopt_long's page of the C library
+	// is never touched.
+	for (int c; argc > 1 && (c = getopt_long(argc, argv, "+hq", longs, nullptr)) != -1;) {
 		switch (c) {
 		case 'h':
 		case long_help:

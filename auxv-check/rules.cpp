@@ -439,7 +439,7 @@ static void check_adi_nbits(unsigned long v, Line &line)
 static void check_minsigstksz(unsigned long v, Line &line)
 {
 	char why[160];
-	const size_t used = signal_frame(why, sizeof why);
+	const size_t used = signal_frame(v, why, sizeof why);
 	if (used == 0)
 		untold(line, "%s", why);
 	else if (used > v)

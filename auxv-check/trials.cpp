@@ -1,5 +1,5 @@
 // Trials that run something to measure it: a signal on an alternate stack,
-// and a call into the vDSO between two system calls.
+// mprotect at each alignment, and a call into the vDSO between two system calls.
 #include "trials.hpp"
 
 #include "memory.hpp"
@@ -15,6 +15,11 @@
 #include <cstring>
 
 namespace {
+
+// Where the trials run: a signal's alternate stack, and the page size probe,
+// which asks mprotect for the protection the region has, so that nothing
+// changes. A quarter of it is 256 KiB, the largest page Linux has.
+alignas(4096) unsigned char scratch[1 << 20];
 
 // How much of an alternate stack a delivered signal uses. SIGURG, which
 // debuggers and tracers pass on without stopping, and which does nothing
@@ -88,23 +93,35 @@ size_t frame_on(unsigned char *stack, size_t size, size_t marked, char *why, siz
 } // namespace
 
 // The bytes used, or 0 with `why` said.
-size_t signal_frame(char *why, size_t size_why)
+size_t signal_frame(size_t claimed, char *why, size_t size_why)
 {
 	// Far more than the largest frame Linux pushes (arm64 with SME's ZA at
-	// its largest, some 70 KiB); most frames fit the first few pages, which
-	// alone are marked and so touched, unless the frame fills them.
-	const size_t size = 1 << 18, first = 1 << 14;
-	auto *const stack = static_cast<unsigned char *>(
-		mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-	if (stack == MAP_FAILED) {
-		snprintf(why, size_why, "no alternate stack to measure a signal on: mmap: %s", strerror(errno));
-		return 0;
-	}
+	// its largest, some 70 KiB). The pages the vector says a frame needs,
+	// and one more, are marked and so touched first; a frame that fills
+	// them is measured again over the whole stack.
+	unsigned char *const stack = scratch;
+	const size_t size = 1 << 18, page = 4096;
+	const size_t first = claimed < size - page ? (claimed + page - 1) / page * page + page : size;
 	size_t used = frame_on(stack, size, first, why, size_why);
-	if (used >= first)
+	if (used >= first && first < size)
 		used = frame_on(stack, size, size, why, size_why);
-	munmap(stack, size);
 	return used;
+}
+
+unsigned long page_granule(char *why, size_t size_why)
+{
+	const Addr lo = reinterpret_cast<Addr>(scratch);
+	for (unsigned long q = 256; q <= sizeof scratch / 4; q <<= 1) {
+		// An odd multiple of q, which no larger power of two divides.
+		Addr at = lo / (2 * q) * (2 * q) + q;
+		if (at < lo)
+			at += 2 * q;
+		if (mprotect(reinterpret_cast<void *>(at), q, PROT_READ | PROT_WRITE) == 0)
+			return q;
+	}
+	snprintf(why, size_why, "mprotect accepted no alignment up to %zu bytes: %s", sizeof scratch / 4,
+	         strerror(errno));
+	return 0;
 }
 
 namespace {

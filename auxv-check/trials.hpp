@@ -1,13 +1,17 @@
 // Trials that run something to measure it: a signal on an alternate stack,
-// and a call into the vDSO between two system calls.
+// mprotect at each alignment, and a call into the vDSO between two system calls.
 #pragma once
 
 #include "memory.hpp"
 
 #include <cstddef>
 
-// The bytes a signal delivered on an alternate stack used, or 0 with `why` said.
-size_t signal_frame(char *why, size_t size_why);
+// The bytes a signal delivered on an alternate stack used, or 0 with `why`
+// said; `claimed`, the vector's AT_MINSIGSTKSZ, says where to look first.
+size_t signal_frame(size_t claimed, char *why, size_t size_why);
+// The smallest power of two that mprotect accepts as a start address, or 0
+// with `why` said.
+unsigned long page_granule(char *why, size_t size_why);
 
 struct Times {
 	Addr fn;  // the vDSO's clock_gettime

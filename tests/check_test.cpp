@@ -140,7 +140,7 @@ const Environment environments[] = {
 	{"FewDescriptors", Where::FewDescriptors, 0, "AT_EXECFN", ' ', "holds this executable"},
 	{"RoomForAPipeAlone", Where::RoomForAPipeAlone, 0, "AT_RANDOM", ' ', ""},
 	{"BlockedSignals", Where::BlockedSignals, 0, "AT_MINSIGSTKSZ", ' ', "a signal used"},
-	{"TightAddressSpace", Where::TightAddressSpace, 0, "AT_PAGESZ", '?', "mmap: "},
+	{"TightAddressSpace", Where::TightAddressSpace, 0, "AT_PAGESZ", ' ', "mprotect enforces"},
 	{"StreamsClosed", Where::StreamsClosed, 2},
 	{"ReaderGone", Where::ReaderGone, 2},
 	{"EscapedName", Where::EscapedName, 0, "AT_EXECFN", ' ', "\\n! AT_SECURE 1 \\033[31m\" holds"},
@@ -192,8 +192,8 @@ TEST_P(StartedWhere, GivesItsMarksAndBlamesNothingOfItsOwnOnTheVector)
 			" os.execv(sys.argv[1], sys.argv[1:])"};
 		break;
 	case Where::TightAddressSpace: {
-		// The least address space in which it runs to its end leaves no room
-		// for the megabytes its page size probe asks for.
+		// The least address space in which it runs to its end: its trials
+		// map nothing, so the page size and the signal are still measured.
 		for (long limit = 1 << 20; limit < 64 << 20; limit += 128 << 10) {
 			Launch tried = launch;
 			tried.wrapper = {"prlimit", "--as=" + std::to_string(limit)};
@@ -203,7 +203,6 @@ TEST_P(StartedWhere, GivesItsMarksAndBlamesNothingOfItsOwnOnTheVector)
 			}
 		}
 		ASSERT_FALSE(launch.wrapper.empty()) << "it never ran to its end under a limit of its address space";
-		// A limit that tight refuses the alternate stack too: said as '?'.
 		break;
 	}
 	case Where::StreamsClosed:
@@ -565,6 +564,37 @@ TEST_P(MissingByRelease, IsWrongFromTheReleaseThatHandsItOnAndAbsentBefore)
 
 INSTANTIATE_TEST_SUITE_P(Releases, MissingByRelease, ::testing::Values(false, true),
 	[](const auto &info) { return std::string(info.param ? "Older" : "Running"); });
+
+// What a signal uses of the alternate stack is measured alike whatever the
+// vector claims: nothing, less than the frame, so that the frame fills the
+// pages marked first (arm64's under qemu-user does), more, and more than
+// the whole stack.
+using SignalFrame = OnTheShim<>;
+
+TEST_F(SignalFrame, IsMeasuredAlikeWhateverTheVectorClaims)
+{
+	long first = -1;
+	for (const unsigned long claim : {0ul, 64ul, 12288ul, 1ul << 20}) {
+		Launch launch;
+		launch.edit = "51- 51+" + std::to_string(claim);
+		const Report r = check(launch);
+		const Row *line = nullptr;
+		for (const Row &row : r.rows)
+			if (row.name == "AT_MINSIGSTKSZ")
+				line = &row;
+		ASSERT_NE(line, nullptr) << shown(r);
+		const std::string used_text = "a signal used ";
+		const size_t at = line->line.find(used_text);
+		ASSERT_NE(at, std::string::npos) << line->line;
+		const long used = std::stol(line->line.substr(at + used_text.size()));
+		// Unlike the kernel's copy, the claim is '!' in any case: whether it held is said.
+		const bool held = line->line.find("within: " + used_text) != std::string::npos;
+		EXPECT_EQ(held, static_cast<unsigned long>(used) <= claim) << line->line;
+		if (first < 0)
+			first = used;
+		EXPECT_EQ(used, first) << "claimed " << claim << ": " << line->line;
+	}
+}
 
 // Linux hands the rseq pair only when built with rseq, whose system call then
 // answers anything but ENOSYS: missing, the pair is wrong where the call is
