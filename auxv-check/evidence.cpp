@@ -38,59 +38,59 @@ namespace {
 struct Mapping {
 	Addr lo, hi;
 	bool readable;
-	unsigned long major, minor;  // the file's device
-	unsigned long long inode;
-	const char *path;  // "" for anonymous memory
+	const char *device;  // "major:minor inode", or null
+	const char *path;    // "" for anonymous memory
 };
 
-// The digits at `s` in base 16 or 10, as strtoul reads them, saturated, but
-// with no sign, prefix or blanks, which the maps never write: the maps are
-// most of what auxv-check parses.
-unsigned long long number(const char *s, const char **end, unsigned base = 16)
+// The hex digits at `s`, as strtoul reads them, saturated, but with no sign,
+// prefix or blanks, which the maps never write: the maps are most of what
+// auxv-check parses.
+Addr hex(const char *s, const char **end)
 {
-	constexpr unsigned long long most = ~0ull;
-	unsigned long long v = 0;
+	constexpr Addr most = ~Addr{0};
+	Addr v = 0;
 	for (;; s++) {
 		const unsigned c = static_cast<unsigned char>(*s);
 		unsigned d;
 		if (c - '0' < 10)
 			d = c - '0';
-		else if (base == 16 && (c | 0x20) - 'a' < 6)
+		else if ((c | 0x20) - 'a' < 6)
 			d = (c | 0x20) - 'a' + 10;
 		else
 			break;
-		v = v > (most - d) / base ? most : v * base + d;
+		v = v > most >> 4 ? most : v << 4 | d;
 	}
 	*end = s;
 	return v;
 }
 
-Addr address(const char *s, const char **end)
+// The decimal digits at `s`, saturated likewise.
+unsigned long long decimal(const char *s, const char **end)
 {
-	const unsigned long long v = number(s, end);
-	return v > ~Addr{0} ? ~Addr{0} : static_cast<Addr>(v);
+	constexpr unsigned long long most = ~0ull;
+	unsigned long long v = 0;
+	for (; static_cast<unsigned>(*s - '0') < 10; s++) {
+		const unsigned d = static_cast<unsigned>(*s - '0');
+		v = v > most / 10 || v * 10 > most - d ? most : v * 10 + d;
+	}
+	*end = s;
+	return v;
 }
 
 // Parses "lo-hi perms offset major:minor inode   path".
 Mapping mapping_of(const char *line)
 {
-	Mapping m = {0, 0, false, 0, 0, 0, ""};
+	Mapping m = {0, 0, false, nullptr, ""};
 	const char *end;
-	m.lo = address(line, &end);
+	m.lo = hex(line, &end);
 	if (end == line || *end != '-')
 		return m;
-	m.hi = address(end + 1, &end);
+	m.hi = hex(end + 1, &end);
 	m.readable = end[0] == ' ' && end[1] == 'r';
 	for (int field = 0; field < 4 && end != nullptr; field++) {
 		end = strchr(end + 1, ' ');
-		const char *past;
-		if (end != nullptr && field == 1) {
-			m.major = static_cast<unsigned long>(number(end + 1, &past));
-			if (*past == ':')
-				m.minor = static_cast<unsigned long>(number(past + 1, &past));
-		} else if (end != nullptr && field == 2) {
-			m.inode = number(end + 1, &past, 10);
-		}
+		if (field == 1 && end != nullptr)
+			m.device = end + 1;
 	}
 	if (end != nullptr) {
 		while (*end == ' ')
@@ -150,9 +150,13 @@ void read_maps(Addr entry)
 			}
 			if (in(m, own)) {
 				snprintf(own_path, sizeof own_path, "%s", m.path);
-				self.own_major = m.major;
-				self.own_minor = m.minor;
-				self.own_inode = m.inode;
+				const char *end = m.device;
+				if (end != nullptr)
+					self.own_major = hex(end, &end);
+				if (end != nullptr && *end == ':')
+					self.own_minor = hex(end + 1, &end);
+				if (end != nullptr && *end == ' ')
+					self.own_inode = decimal(end + 1, &end);
 			}
 			if (entry != 0 && in(m, entry))
 				snprintf(entry_path, sizeof entry_path, "%s", m.path);
@@ -316,7 +320,7 @@ void gather(int argc, char **argv)
 	if (uname(&u) == 0) {
 		const char *s = u.release;
 		for (unsigned &part : self.release) {
-			const unsigned long long n = number(s, &s, 10);
+			const unsigned long long n = decimal(s, &s);
 			part = n > UINT_MAX ? UINT_MAX : static_cast<unsigned>(n);
 			if (*s++ != '.')
 				break;
