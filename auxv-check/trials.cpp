@@ -112,8 +112,9 @@ unsigned long page_granule(char *why, size_t size_why)
 {
 	const Addr lo = reinterpret_cast<Addr>(scratch);
 	for (unsigned long q = 256; q <= sizeof scratch / 4; q <<= 1) {
-		// An odd multiple of q, which no larger power of two divides.
-		Addr at = lo / (2 * q) * (2 * q) + q;
+		// An odd multiple of q, which no larger power of two divides (masked,
+		// not divided: ARM cores without a divide would call libgcc's).
+		Addr at = (lo & ~(2 * q - 1)) + q;
 		if (at < lo)
 			at += 2 * q;
 		if (mprotect(reinterpret_cast<void *>(at), q, PROT_READ | PROT_WRITE) == 0)

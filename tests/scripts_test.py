@@ -5,6 +5,7 @@ package holds every file of the tree, whatever its name; and scripts/kernels
 tells an x86 kernel it can start as a PVH guest."""
 import importlib.machinery
 import importlib.util
+import lzma
 import os
 import shutil
 import signal
@@ -176,6 +177,40 @@ class PvhEntry(unittest.TestCase):
 
     def test_not_an_elf_image_is_none(self):
         self.assertFalse(kernels_script().pvh_entry(b"MZ\0\0" + bytes(60)))
+
+
+def bzimage(payload, setup_sects=3, offset=0x40):
+    """A bzImage's header and nothing else it needs: its setup sectors and,
+    past them, the payload where payload_offset and payload_length say."""
+    head = bytearray((setup_sects + 1) * 512 + offset)
+    head[0x1f1] = setup_sects
+    struct.pack_into("<II", head, 0x248, offset, len(payload))
+    return bytes(head) + payload + b"trailing"
+
+
+class BzimagePayload(unittest.TestCase):
+    KERNEL = b"\x7fELF" + bytes(range(256)) * 64
+
+    def cases(self):
+        size = struct.pack("<I", len(self.KERNEL))
+        xz = lzma.compress(self.KERNEL, format=lzma.FORMAT_XZ)
+        yield "xz, as 6.1 packs it", bzimage(xz + size), self.KERNEL
+        yield "xz, its size appended wrong", bzimage(xz + struct.pack("<I", len(self.KERNEL) - 1)), b""
+        yield "xz, cut short", bzimage(xz[:len(xz) // 2] + size), b""
+        yield "neither xz nor zstd", bzimage(b"\x1f\x8b\x08" + bytes(64) + size), b""
+        if shutil.which("zstd"):
+            zst = subprocess.run(["zstd", "-q", "-c"], input=self.KERNEL, stdout=subprocess.PIPE, check=True).stdout
+            yield "zstd, as 6.12 packs it", bzimage(zst + size), self.KERNEL
+            yield "zstd, its size appended wrong", bzimage(zst + struct.pack("<I", 1)), b""
+
+    def test_is_the_kernel_whole_or_nothing(self):
+        payload = kernels_script().bzimage_payload
+        for name, image, kernel in self.cases():
+            with self.subTest(name):
+                self.assertEqual(payload(image), kernel)
+
+    def test_a_header_cut_short_is_nothing(self):
+        self.assertEqual(kernels_script().bzimage_payload(bytes(0x200)), b"")
 
 
 def write(path, data):
