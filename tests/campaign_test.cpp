@@ -45,19 +45,6 @@ std::uint64_t word_mask()
 	return layout().word == 4 ? 0xffffffffu : ~std::uint64_t{0};
 }
 
-// Words of the vector up to and including its first end entry.
-Words to_first_end(const Words &words)
-{
-	Words kept;
-	for (size_t i = 0; i + 1 < words.size(); i += 2) {
-		kept.push_back(words[i]);
-		kept.push_back(words[i + 1]);
-		if (words[i] == 0)
-			break;
-	}
-	return kept;
-}
-
 class Campaign : public OnTheShim<::testing::Test> {
 protected:
 	void SetUp() override

@@ -39,6 +39,18 @@ Words entries(const std::string &image)
 	return words;
 }
 
+Words to_first_end(const Words &words)
+{
+	Words kept;
+	for (size_t i = 0; i + 1 < words.size(); i += 2) {
+		kept.push_back(words[i]);
+		kept.push_back(words[i + 1]);
+		if (words[i] == 0)
+			break;
+	}
+	return kept;
+}
+
 std::string listing(const Words &words)
 {
 	std::string text;

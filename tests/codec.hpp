@@ -14,6 +14,8 @@ namespace harness {
 std::string image(const Words &words);
 // The words of a vector image up to, not including, its end entry.
 Words entries(const std::string &image);
+// Words of a vector up to and including its first end entry.
+Words to_first_end(const Words &words);
 // "%lu %lu\n" per entry before the end entry.
 std::string listing(const Words &words);
 // " %d" per byte of each entry before the end entry, then a newline.

@@ -2,6 +2,7 @@
 #include "launch.hpp"
 
 #include "built.hpp"
+#include "codec.hpp"
 #include "files.hpp"
 
 #include <elf.h>
@@ -18,7 +19,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -369,23 +372,75 @@ pid_t start(const Launch &launch, const std::string &path, std::vector<std::stri
 		if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
 			_exit(126);
 	}
-	if (launch.trace)
+	if (launch.alarm > 0)
+		alarm(launch.alarm);
+	if (launch.trace || launch.lay)
 		ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
 	execvpe(path.c_str(), cargv.data(), cenv.data());
 	_exit(127);
 }
 
+// Writes launch.lay's words over the vector on the stopped child's stack,
+// found there as the bytes of the kernel's copy; the environment's pointers
+// lie right in front of it.
+Words lay_over(pid_t pid, const Launch &launch, const std::string &copy, size_t envc)
+{
+	std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+	unsigned long long low = 0, high = 0;
+	for (std::string line; std::getline(maps, line);)
+		if (line.size() > 7 && line.compare(line.size() - 7, 7, "[stack]") == 0)
+			sscanf(line.c_str(), "%llx-%llx", &low, &high);
+	if (high <= low)
+		throw std::runtime_error("traced child has no [stack] in its maps");
+	const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDWR | O_CLOEXEC);
+	if (mem < 0)
+		fail("open /proc/PID/mem");
+	std::string stack(high - low, '\0');
+	// A 32-bit stack lies above 2 GiB, past a 32-bit off_t.
+	if (pread64(mem, stack.data(), stack.size(), static_cast<off64_t>(low)) != static_cast<ssize_t>(stack.size()))
+		fail("read the traced child's stack");
+
+	Stack s;
+	s.kernel = entries(copy);
+	s.kernel.insert(s.kernel.end(), {0, 0});
+	const std::string kernel = image(s.kernel);
+	const size_t at = stack.find(kernel);
+	const unsigned word = layout().word;
+	if (at == std::string::npos || stack.find(kernel, at + 1) != std::string::npos || at < (envc + 1) * word ||
+	    field(stack, at - word, word) != 0)
+		throw std::runtime_error("the kernel's vector is not once on the stack, behind the environment");
+	for (size_t i = 0; i < envc; i++)
+		s.env.push_back(field(stack, at - (envc + 1 - i) * word, word));
+
+	const Words laid = launch.lay(s);
+	const std::string bytes = image(laid);
+	if (bytes.size() > kernel.size())
+		throw std::runtime_error("more words to lay than the kernel laid");
+	if (pwrite64(mem, bytes.data(), bytes.size(), static_cast<off64_t>(low + at)) != static_cast<ssize_t>(bytes.size()))
+		fail("write the traced child's stack");
+	close(mem);
+	return laid;
+}
+
 // The kernel's copy of the vector, read while the exec holds the child stopped
-// before its first instruction.
-std::string vector_at_exec(pid_t pid)
+// before its first instruction, and what was laid over it then.
+void at_exec(pid_t pid, const Launch &launch, size_t envc, Outcome &o)
 {
 	int status;
 	if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) || WSTOPSIG(status) != SIGTRAP)
 		throw std::runtime_error("traced child did not stop at its exec");
 	std::ifstream auxv("/proc/" + std::to_string(pid) + "/auxv", std::ios::binary);
-	std::string kernel(std::istreambuf_iterator<char>(auxv), {});
+	o.kernel.assign(std::istreambuf_iterator<char>(auxv), {});
+	try {
+		if (launch.lay)
+			o.laid = lay_over(pid, launch, o.kernel, envc);
+	} catch (...) {
+		kill(pid, SIGKILL);
+		ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+		waitpid(pid, &status, 0);
+		throw;
+	}
 	ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
-	return kernel;
 }
 
 // What reached the streams, once the child has exited.
@@ -424,11 +479,15 @@ Outcome run(const Launch &launch)
 {
 	std::string path;
 	std::vector<std::string> argv = command(launch, path);
+	if (launch.lay && path != (launch.program.empty() ? executable() : launch.program))
+		throw std::runtime_error("a vector can be laid at the exec only of a program run directly");
 	Wires wires = wire(launch.wiring);
-	const pid_t pid = start(launch, path, std::move(argv), environment(launch), wires);
+	std::vector<std::string> env = environment(launch);
+	const size_t envc = env.size();
+	const pid_t pid = start(launch, path, std::move(argv), std::move(env), wires);
 	Outcome o;
-	if (launch.trace)
-		o.kernel = vector_at_exec(pid);
+	if (launch.trace || launch.lay)
+		at_exec(pid, launch, envc, o);
 	collect(pid, wires, o);
 	return o;
 }

@@ -4,6 +4,7 @@
 #include "elf.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ enum class Wiring {
 	Pipes,         // each into its own pipe, which no file size limit reaches
 };
 
+// What a traced child's stack holds at its exec stop.
+struct Stack {
+	Words kernel;                    // the vector the kernel laid, end entry included
+	std::vector<std::uint64_t> env;  // the address of each of the launch's env strings
+};
+
 struct Launch {
 	std::vector<std::string> args;  // after argv[0]
 	std::vector<std::string> env{"HOME=/", "LANG=C", "PATH=/usr/bin:/bin"};
@@ -71,6 +78,12 @@ struct Launch {
 	std::string euid;     // an effective user id the shim takes before main
 	std::string preload;  // a library preloaded into the program alone
 	long enosys = -1;     // a system call a seccomp filter answers ENOSYS, as a kernel without it does
+	unsigned alarm = 0;   // seconds before SIGALRM ends the program, the timer kept through its exec
+	// Traced, with no wrapper or emulator: the words written over the
+	// kernel's vector at the exec stop, before the C library's start reads
+	// them, as a loader or emulator hands a wrong vector; no more than the
+	// kernel laid, the rest of its words left behind them as they lie.
+	std::function<Words(const Stack &)> lay;
 };
 
 struct Outcome {
@@ -78,6 +91,7 @@ struct Outcome {
 	std::string out;     // what reached the inherited standard output (or the shared pipe or terminal)
 	std::string err;     // what reached the inherited standard error
 	std::string kernel;  // /proc/PID/auxv at the exec stop, when traced
+	Words laid;          // what lay() wrote over it
 };
 
 Outcome run(const Launch &launch);

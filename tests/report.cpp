@@ -14,6 +14,8 @@ Report check(Launch launch)
 	Report r;
 	r.status = o.status;
 	r.err = o.err;
+	r.kernel = o.kernel;
+	r.laid = o.laid;
 	std::istringstream in(o.out);
 	for (std::string line; std::getline(in, line);) {
 		if (line.rfind("auxv-check: ", 0) == 0) {

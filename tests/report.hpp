@@ -21,6 +21,8 @@ struct Report {
 	std::vector<Row> rows;
 	std::string closing;  // the summing-up line
 	std::string err;
+	std::string kernel;   // the run's Outcome's, when traced
+	Words laid;
 };
 
 // Runs auxv-check (or launch.program) and reads its report.
