@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,22 +91,58 @@ const Laying layings[] = {
 	{"UidOfAnother", true, AT_UID, "getuid() is", [](const Stack &s) { return with(s, AT_UID, getuid() + 1); }},
 };
 
+// A launch whose environment holds the traps, a FIFO among them.
+Launch with_traps(const TempDir &tmp)
+{
+	const std::string fifo = tmp / "fifo";
+	if (mkfifo(fifo.c_str(), 0600) != 0 && errno != EEXIST)
+		fail("mkfifo " + fifo);
+	Launch launch;
+	launch.env.push_back(fifo_variable + fifo);
+	launch.env.push_back(random_variable);
+	// A FIFO opened for reading waits for a writer: a hang is a failure.
+	launch.alarm = 30;
+	return launch;
+}
+
+const char *why_not_here()
+{
+	return emulated() ? "an emulator lays the guest's stack itself, after the exec a tracer sees" : nullptr;
+}
+
+// Every '!' is true: no entry the kernel handed, as it handed it and but
+// once, is called wrong.
+::testing::AssertionResult blames_only_what_differs(const Report &r)
+{
+	const Words laid = to_first_end(r.laid), kernel = entries(r.kernel);
+	size_t listed = 0;
+	while (2 * listed + 1 < laid.size() && laid[2 * listed] != 0)
+		listed++;
+	if (r.rows.size() < listed)
+		return ::testing::AssertionFailure() << "fewer lines than entries\n" << shown(r);
+	for (size_t i = 0; i < listed; i++) {
+		bool handed = false, repeated = false;
+		for (size_t j = 0; j + 1 < kernel.size(); j += 2)
+			handed |= kernel[j] == laid[2 * i] && kernel[j + 1] == laid[2 * i + 1];
+		for (size_t j = 0; j < listed; j++)
+			repeated |= j != i && laid[2 * j] == laid[2 * i];
+		if (handed && !repeated && r.rows[i].mark == '!')
+			return ::testing::AssertionFailure()
+			       << "the kernel handed " << laid[2 * i] << " " << laid[2 * i + 1] << "\n" << shown(r);
+	}
+	return ::testing::AssertionSuccess();
+}
+
 class LaidAtExec : public ::testing::TestWithParam<Laying> {
 protected:
 	void SetUp() override
 	{
-		if (emulated())
-			GTEST_SKIP() << "an emulator lays the guest's stack itself, after the exec a tracer sees";
+		if (why_not_here() != nullptr)
+			GTEST_SKIP() << why_not_here();
 		if (!GetParam().dynamic_too && elf_of_executable().interpreter)
 			GTEST_SKIP() << "the dynamic loader cannot find the program in this vector";
-		const std::string fifo = tmp / "fifo";
-		if (mkfifo(fifo.c_str(), 0600) != 0)
-			fail("mkfifo " + fifo);
-		launch.env.push_back(fifo_variable + fifo);
-		launch.env.push_back(random_variable);
+		launch = with_traps(tmp);
 		launch.lay = GetParam().lay;
-		// A FIFO opened for reading waits for a writer: a hang is a failure.
-		launch.alarm = 30;
 	}
 
 	TempDir tmp;
@@ -119,34 +158,21 @@ TEST_P(LaidAtExec, PrintAuxvListsExactlyTheWordsLaid)
 	EXPECT_EQ(o.err, dump(image(want)));
 }
 
-// Every '!' is true: no entry the kernel handed, as it handed it, is called
-// wrong, and the entry laid wrong is.
+// The entry laid wrong is called wrong, with its evidence, and nothing the
+// kernel handed is.
 TEST_P(LaidAtExec, AuxvCheckCallsWrongOnlyWhatDiffersFromTheKernels)
 {
 	const Report r = check(launch);
 	// Each vector laid here is wrong somewhere.
 	ASSERT_EQ(r.status, 1) << shown(r);
 	ASSERT_TRUE(sums_up(r)) << shown(r);
-
-	const Words laid = to_first_end(r.laid), kernel = entries(r.kernel);
-	size_t listed = 0;
-	while (2 * listed + 1 < laid.size() && laid[2 * listed] != 0)
-		listed++;
-	ASSERT_GE(r.rows.size(), listed) << shown(r);
-	for (size_t i = 0; i < listed; i++) {
-		bool handed = false;
-		for (size_t j = 0; j + 1 < kernel.size(); j += 2)
-			handed |= kernel[j] == laid[2 * i] && kernel[j + 1] == laid[2 * i + 1];
-		if (handed) {
-			EXPECT_NE(r.rows[i].mark, '!') << "the kernel handed " << laid[2 * i] << " " << laid[2 * i + 1]
-			                              << "\n" << shown(r);
-		}
-	}
+	ASSERT_TRUE(blames_only_what_differs(r));
 	if (GetParam().wrong != 0) {
+		const Words laid = to_first_end(r.laid);
 		size_t i = 0;
-		while (i < listed && laid[2 * i] != GetParam().wrong)
+		while (2 * i + 1 < laid.size() && laid[2 * i] != 0 && laid[2 * i] != GetParam().wrong)
 			i++;
-		ASSERT_LT(i, listed) << shown(r);
+		ASSERT_EQ(laid[2 * i], GetParam().wrong) << shown(r);
 		EXPECT_EQ(r.rows[i].mark, '!') << shown(r);
 		EXPECT_NE(r.rows[i].line.find(GetParam().why), std::string::npos) << shown(r);
 	}
@@ -154,5 +180,80 @@ TEST_P(LaidAtExec, AuxvCheckCallsWrongOnlyWhatDiffersFromTheKernels)
 
 INSTANTIATE_TEST_SUITE_P(Layings, LaidAtExec, ::testing::ValuesIn(layings),
                          [](const ::testing::TestParamInfo<Laying> &i) { return std::string(i.param.name); });
+
+// Random edits of the entries that Debian's C library reads nothing from, or
+// only copies, so that it still reaches main: values, traps for pointers,
+// types no table has, and the end entry anywhere after AT_RANDOM.
+// PRINT_AUXV_CAMPAIGN_SEED and PRINT_AUXV_CAMPAIGN_RUNS choose the cases.
+TEST(LaidCampaign, EveryRunListsWhatWasLaidAndBlamesOnlyWhatDiffers)
+{
+	if (why_not_here() != nullptr)
+		GTEST_SKIP() << why_not_here();
+	const std::uint64_t seed = std::stoull(setting("PRINT_AUXV_CAMPAIGN_SEED", "1"));
+	const unsigned long runs = std::stoul(setting("PRINT_AUXV_CAMPAIGN_RUNS", "40"));
+	std::mt19937_64 rng{seed};
+	const std::uint64_t mask = layout().word == 4 ? 0xffffffffu : ~std::uint64_t{0};
+	const std::uint64_t numbers[] = {AT_CLKTCK, AT_FLAGS, AT_UID, AT_EUID, AT_GID, AT_EGID, AT_SECURE, AT_HWCAP2};
+	const std::uint64_t pointers[] = {AT_EXECFN, AT_PLATFORM, AT_RANDOM};
+	TempDir tmp;
+	for (unsigned long run = 0; run < runs; run++) {
+		Launch launch = with_traps(tmp);
+		// Drawn here, laid where the stack's addresses are known.
+		std::vector<std::uint64_t> draws(16);
+		for (std::uint64_t &d : draws)
+			d = rng();
+		launch.lay = [draws, numbers, pointers, mask](const Stack &s) {
+			// Strings a pointer may be laid at, by environment string and
+			// offset: "/", a directory; "C", a relative name; PATH's value,
+			// no file; the FIFO; bytes; and a whole "NAME=value".
+			const std::pair<size_t, size_t> strings[] = {{0, 5}, {1, 5}, {2, 5}, {FifoString, fifo_variable.size()},
+			                                           {RandomString, 12}, {0, 0}};
+			Words w = s.kernel;
+			size_t d = 0;
+			const unsigned edits = 1 + draws[d++] % 4;
+			for (unsigned e = 0; e < edits; e++) {
+				const std::uint64_t pick = draws[d++];
+				const bool pointer = pick % 4 == 0;
+				const std::uint64_t type = pointer ? pointers[pick / 4 % 3] : numbers[pick / 4 % 8];
+				size_t at = 0;
+				while (w[at] != 0 && w[at] != type)
+					at += 2;
+				if (w[at] == 0)
+					continue;
+				// A type no table has, gone for the C library, which needs AT_RANDOM.
+				if (pick / 64 % 5 == 0 && type != AT_RANDOM) {
+					w[at] = 52 + pick / 320 % 200;
+				} else if (pointer) {
+					const auto &[which, offset] = strings[pick / 64 % 6];
+					w[at + 1] = s.env[which] + offset;
+				} else {
+					const std::uint64_t v = draws[d++];
+					w[at + 1] = v % 3 == 0 ? v / 3 % 2 : v % 3 == 1 ? v / 3 % 4096 : v & mask;
+				}
+			}
+			// The end entry early, anywhere after AT_RANDOM's slot.
+			if (draws[d] % 4 == 0) {
+				size_t at = index_of(s.kernel, AT_RANDOM) + 2;
+				for (std::uint64_t steps = draws[d + 1] % 8; w[at] != 0 && steps > 0; steps--)
+					at += 2;
+				w[at] = 0;
+				w[at + 1] = draws[d + 2] % 2 == 0 ? 0 : draws[d + 2] & mask;
+			}
+			return w;
+		};
+		const std::string again = "PRINT_AUXV_CAMPAIGN_SEED=" + std::to_string(seed) + ", case " + std::to_string(run);
+
+		const Outcome o = harness::run(launch);
+		ASSERT_EQ(o.status, 0) << again << ": " << o.err;
+		const Words want = to_first_end(o.laid);
+		ASSERT_EQ(o.out, listing(want)) << again;
+		ASSERT_EQ(o.err, dump(image(want))) << again;
+
+		const Report r = check(launch);
+		ASSERT_TRUE(r.status == 0 || r.status == 1) << again << ": exit " << r.status << "\n" << shown(r);
+		ASSERT_TRUE(sums_up(r)) << again;
+		ASSERT_TRUE(blames_only_what_differs(r)) << again;
+	}
+}
 
 } // namespace
