@@ -392,12 +392,15 @@ Words lay_over(pid_t pid, const Launch &launch, const std::string &copy, size_t 
 			sscanf(line.c_str(), "%llx-%llx", &low, &high);
 	if (high <= low)
 		throw std::runtime_error("traced child has no [stack] in its maps");
-	const int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDWR | O_CLOEXEC);
-	if (mem < 0)
+	struct Mem {
+		int fd;
+		~Mem() { close(fd); }
+	} const mem{open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDWR | O_CLOEXEC)};
+	if (mem.fd < 0)
 		fail("open /proc/PID/mem");
 	std::string stack(high - low, '\0');
 	// A 32-bit stack lies above 2 GiB, past a 32-bit off_t.
-	if (pread64(mem, stack.data(), stack.size(), static_cast<off64_t>(low)) != static_cast<ssize_t>(stack.size()))
+	if (pread64(mem.fd, stack.data(), stack.size(), static_cast<off64_t>(low)) != static_cast<ssize_t>(stack.size()))
 		fail("read the traced child's stack");
 
 	Stack s;
@@ -416,9 +419,9 @@ Words lay_over(pid_t pid, const Launch &launch, const std::string &copy, size_t 
 	const std::string bytes = image(laid);
 	if (bytes.size() > kernel.size())
 		throw std::runtime_error("more words to lay than the kernel laid");
-	if (pwrite64(mem, bytes.data(), bytes.size(), static_cast<off64_t>(low + at)) != static_cast<ssize_t>(bytes.size()))
+	if (pwrite64(mem.fd, bytes.data(), bytes.size(), static_cast<off64_t>(low + at)) !=
+	    static_cast<ssize_t>(bytes.size()))
 		fail("write the traced child's stack");
-	close(mem);
 	return laid;
 }
 
