@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,28 +21,6 @@ using namespace harness;
 
 // Seconds a run may take before it counts as hung, an emulator's included.
 const std::string bound = "30";
-
-unsigned long long from_environment(const char *name, unsigned long long fallback)
-{
-	const char *const v = getenv(name);
-	return v != nullptr && *v != '\0' ? strtoull(v, nullptr, 0) : fallback;
-}
-
-// Under an emulator each run costs a translation of its own: fewer there.
-unsigned runs()
-{
-	return static_cast<unsigned>(from_environment("PRINT_AUXV_CAMPAIGN_RUNS", emulated() ? 6 : 40));
-}
-
-std::uint64_t seed()
-{
-	return from_environment("PRINT_AUXV_CAMPAIGN_SEED", 1);
-}
-
-std::uint64_t word_mask()
-{
-	return layout().word == 4 ? 0xffffffffu : ~std::uint64_t{0};
-}
 
 class Campaign : public OnTheShim<::testing::Test> {
 protected:
@@ -158,41 +135,35 @@ protected:
 		return words;
 	}
 
-	std::mt19937_64 rng{seed()};
+	std::mt19937_64 rng{campaign_seed()};
 	TempDir tmp;
 	std::string fifo, socket_path;
 	int socket_fd = -1;
 };
 
-// Said with each failure: how to lay the case again.
-std::string again(unsigned run)
-{
-	return "PRINT_AUXV_CAMPAIGN_SEED=" + std::to_string(seed()) + ", case " + std::to_string(run);
-}
-
 TEST_F(Campaign, PrintAuxvPrintsExactlyTheWordsBeforeTheFirstEndEntry)
 {
-	for (unsigned run = 0; run < runs(); run++) {
+	for (unsigned run = 0; run < campaign_runs(); run++) {
 		Launch launch;
 		vary(launch);
 		launch.vector = made_up();
 		const Words want = to_first_end(launch.vector);
 		const Outcome o = harness::run(launch);
-		ASSERT_EQ(o.status, 0) << again(run) << ": " << o.err;
-		ASSERT_EQ(o.out, listing(want)) << again(run);
-		ASSERT_EQ(o.err, dump(image(want))) << again(run);
+		ASSERT_EQ(o.status, 0) << campaign_case(run) << ": " << o.err;
+		ASSERT_EQ(o.out, listing(want)) << campaign_case(run);
+		ASSERT_EQ(o.err, dump(image(want))) << campaign_case(run);
 	}
 }
 
 TEST_F(Campaign, AuxvCheckEndsItsReportOnMadeUpVectors)
 {
-	for (unsigned run = 0; run < runs(); run++) {
+	for (unsigned run = 0; run < campaign_runs(); run++) {
 		Launch launch;
 		vary(launch);
 		launch.vector = made_up();
 		const Report r = check(launch);
-		ASSERT_TRUE(r.status == 0 || r.status == 1) << again(run) << ": exit " << r.status << "\n" << shown(r);
-		ASSERT_TRUE(sums_up(r)) << again(run);
+		ASSERT_TRUE(r.status == 0 || r.status == 1) << campaign_case(run) << ": exit " << r.status << "\n" << shown(r);
+		ASSERT_TRUE(sums_up(r)) << campaign_case(run);
 	}
 }
 
@@ -201,16 +172,16 @@ TEST_F(Campaign, AuxvCheckEndsItsReportOnMadeUpVectors)
 // entry it calls wrong is one the kernel handed, but for a repeat.
 TEST_F(Campaign, EditedVectorsAreJudgedNeverObeyed)
 {
-	for (unsigned run = 0; run < runs(); run++) {
+	for (unsigned run = 0; run < campaign_runs(); run++) {
 		Launch launch;
 		vary(launch);
 		launch.edit = edits();
 		launch.laid = tmp / "laid";
 		const Outcome printed = harness::run(launch);
-		ASSERT_EQ(printed.status, 0) << again(run) << " (" << launch.edit << "): " << printed.err;
+		ASSERT_EQ(printed.status, 0) << campaign_case(run) << " (" << launch.edit << "): " << printed.err;
 		const auto [real, laid] = account(launch.laid);
 		const Words want = to_first_end(laid);
-		ASSERT_EQ(printed.out, listing(want)) << again(run) << " (" << launch.edit << ")";
+		ASSERT_EQ(printed.out, listing(want)) << campaign_case(run) << " (" << launch.edit << ")";
 
 		const std::string trace = tmp / "trace";
 		const bool traced = !emulated() && run % 4 == 0;
@@ -218,8 +189,8 @@ TEST_F(Campaign, EditedVectorsAreJudgedNeverObeyed)
 			launch.wrapper.insert(launch.wrapper.end(), {"strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat"});
 		const Report r = check(launch);
 		ASSERT_TRUE(r.status == 0 || r.status == 1)
-			<< again(run) << " (" << launch.edit << "): exit " << r.status << "\n" << shown(r);
-		ASSERT_TRUE(sums_up(r)) << again(run) << " (" << launch.edit << ")";
+			<< campaign_case(run) << " (" << launch.edit << "): exit " << r.status << "\n" << shown(r);
+		ASSERT_TRUE(sums_up(r)) << campaign_case(run) << " (" << launch.edit << ")";
 
 		if (traced) {
 			std::istringstream lines(slurp(trace));
@@ -230,28 +201,13 @@ TEST_F(Campaign, EditedVectorsAreJudgedNeverObeyed)
 				const std::string path = line.substr(q + 1, line.find('"', q + 1) - q - 1);
 				struct stat st;
 				EXPECT_TRUE(stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-					<< again(run) << " (" << launch.edit << "): opened " << path << ": " << line;
+					<< campaign_case(run) << " (" << launch.edit << "): opened " << path << ": " << line;
 			}
 		}
 		// The kernel's copy is the emulator's where there is one, which may be wrong.
 		if (emulated())
 			continue;
-		size_t entries = 0;
-		while (2 * entries + 1 < want.size() && want[2 * entries] != 0)
-			entries++;
-		ASSERT_GE(r.rows.size(), entries) << again(run) << "\n" << shown(r);
-		for (size_t i = 0; i < entries; i++) {
-			const std::uint64_t t = want[2 * i], v = want[2 * i + 1];
-			bool handed = false, repeated = false;
-			for (size_t j = 0; j + 1 < real.size(); j += 2)
-				handed |= real[j] == t && real[j + 1] == v;
-			for (size_t j = 0; j < entries; j++)
-				repeated |= j != i && want[2 * j] == t;
-			if (handed && !repeated) {
-				EXPECT_NE(r.rows[i].mark, '!') << again(run) << " (" << launch.edit << "): the kernel handed "
-				                               << t << " " << v << "\n" << shown(r);
-			}
-		}
+		EXPECT_TRUE(blames_only_what_differs(r, real, laid)) << campaign_case(run) << " (" << launch.edit << ")";
 	}
 }
 

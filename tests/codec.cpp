@@ -39,6 +39,11 @@ Words entries(const std::string &image)
 	return words;
 }
 
+std::uint64_t word_mask()
+{
+	return layout().word == 4 ? 0xffffffffu : ~std::uint64_t{0};
+}
+
 Words to_first_end(const Words &words)
 {
 	Words kept;

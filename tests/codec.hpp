@@ -27,6 +27,8 @@ std::string parse_dump(const std::string &text);
 // re-prints to its exact text, and the dump holds the listed words as laid
 // out in the executable's word size and byte order.
 ::testing::AssertionResult agree(const std::string &listing_text, const std::string &dump_text);
+// Every bit of a word in the executable's word size.
+std::uint64_t word_mask();
 // An unsigned field of `size` bytes at `at`, in the executable's byte order.
 std::uint64_t field(const std::string &bytes, size_t at, unsigned size);
 

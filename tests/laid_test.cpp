@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -95,7 +94,7 @@ const Laying layings[] = {
 Launch with_traps(const TempDir &tmp)
 {
 	const std::string fifo = tmp / "fifo";
-	if (mkfifo(fifo.c_str(), 0600) != 0 && errno != EEXIST)
+	if (mkfifo(fifo.c_str(), 0600) != 0)
 		fail("mkfifo " + fifo);
 	Launch launch;
 	launch.env.push_back(fifo_variable + fifo);
@@ -108,29 +107,6 @@ Launch with_traps(const TempDir &tmp)
 const char *why_not_here()
 {
 	return emulated() ? "an emulator lays the guest's stack itself, after the exec a tracer sees" : nullptr;
-}
-
-// Every '!' is true: no entry the kernel handed, as it handed it and but
-// once, is called wrong.
-::testing::AssertionResult blames_only_what_differs(const Report &r)
-{
-	const Words laid = to_first_end(r.laid), kernel = entries(r.kernel);
-	size_t listed = 0;
-	while (2 * listed + 1 < laid.size() && laid[2 * listed] != 0)
-		listed++;
-	if (r.rows.size() < listed)
-		return ::testing::AssertionFailure() << "fewer lines than entries\n" << shown(r);
-	for (size_t i = 0; i < listed; i++) {
-		bool handed = false, repeated = false;
-		for (size_t j = 0; j + 1 < kernel.size(); j += 2)
-			handed |= kernel[j] == laid[2 * i] && kernel[j + 1] == laid[2 * i + 1];
-		for (size_t j = 0; j < listed; j++)
-			repeated |= j != i && laid[2 * j] == laid[2 * i];
-		if (handed && !repeated && r.rows[i].mark == '!')
-			return ::testing::AssertionFailure()
-			       << "the kernel handed " << laid[2 * i] << " " << laid[2 * i + 1] << "\n" << shown(r);
-	}
-	return ::testing::AssertionSuccess();
 }
 
 class LaidAtExec : public ::testing::TestWithParam<Laying> {
@@ -166,7 +142,7 @@ TEST_P(LaidAtExec, AuxvCheckCallsWrongOnlyWhatDiffersFromTheKernels)
 	// Each vector laid here is wrong somewhere.
 	ASSERT_EQ(r.status, 1) << shown(r);
 	ASSERT_TRUE(sums_up(r)) << shown(r);
-	ASSERT_TRUE(blames_only_what_differs(r));
+	ASSERT_TRUE(blames_only_what_differs(r, entries(r.kernel), r.laid));
 	if (GetParam().wrong != 0) {
 		const Words laid = to_first_end(r.laid);
 		size_t i = 0;
@@ -189,20 +165,17 @@ TEST(LaidCampaign, EveryRunListsWhatWasLaidAndBlamesOnlyWhatDiffers)
 {
 	if (why_not_here() != nullptr)
 		GTEST_SKIP() << why_not_here();
-	const std::uint64_t seed = std::stoull(setting("PRINT_AUXV_CAMPAIGN_SEED", "1"));
-	const unsigned long runs = std::stoul(setting("PRINT_AUXV_CAMPAIGN_RUNS", "40"));
-	std::mt19937_64 rng{seed};
-	const std::uint64_t mask = layout().word == 4 ? 0xffffffffu : ~std::uint64_t{0};
+	std::mt19937_64 rng{campaign_seed()};
 	const std::uint64_t numbers[] = {AT_CLKTCK, AT_FLAGS, AT_UID, AT_EUID, AT_GID, AT_EGID, AT_SECURE, AT_HWCAP2};
 	const std::uint64_t pointers[] = {AT_EXECFN, AT_PLATFORM, AT_RANDOM};
 	TempDir tmp;
-	for (unsigned long run = 0; run < runs; run++) {
-		Launch launch = with_traps(tmp);
+	Launch launch = with_traps(tmp);
+	for (unsigned run = 0; run < campaign_runs(); run++) {
 		// Drawn here, laid where the stack's addresses are known.
 		std::vector<std::uint64_t> draws(16);
 		for (std::uint64_t &d : draws)
 			d = rng();
-		launch.lay = [draws, numbers, pointers, mask](const Stack &s) {
+		launch.lay = [draws, numbers, pointers](const Stack &s) {
 			// Strings a pointer may be laid at, by environment string and
 			// offset: "/", a directory; "C", a relative name; PATH's value,
 			// no file; the FIFO; bytes; and a whole "NAME=value".
@@ -228,7 +201,7 @@ TEST(LaidCampaign, EveryRunListsWhatWasLaidAndBlamesOnlyWhatDiffers)
 					w[at + 1] = s.env[which] + offset;
 				} else {
 					const std::uint64_t v = draws[d++];
-					w[at + 1] = v % 3 == 0 ? v / 3 % 2 : v % 3 == 1 ? v / 3 % 4096 : v & mask;
+					w[at + 1] = v % 3 == 0 ? v / 3 % 2 : v % 3 == 1 ? v / 3 % 4096 : v & word_mask();
 				}
 			}
 			// The end entry early, anywhere after AT_RANDOM's slot.
@@ -237,11 +210,11 @@ TEST(LaidCampaign, EveryRunListsWhatWasLaidAndBlamesOnlyWhatDiffers)
 				for (std::uint64_t steps = draws[d + 1] % 8; w[at] != 0 && steps > 0; steps--)
 					at += 2;
 				w[at] = 0;
-				w[at + 1] = draws[d + 2] % 2 == 0 ? 0 : draws[d + 2] & mask;
+				w[at + 1] = draws[d + 2] % 2 == 0 ? 0 : draws[d + 2] & word_mask();
 			}
 			return w;
 		};
-		const std::string again = "PRINT_AUXV_CAMPAIGN_SEED=" + std::to_string(seed) + ", case " + std::to_string(run);
+		const std::string again = campaign_case(run);
 
 		const Outcome o = harness::run(launch);
 		ASSERT_EQ(o.status, 0) << again << ": " << o.err;
@@ -252,7 +225,7 @@ TEST(LaidCampaign, EveryRunListsWhatWasLaidAndBlamesOnlyWhatDiffers)
 		const Report r = check(launch);
 		ASSERT_TRUE(r.status == 0 || r.status == 1) << again << ": exit " << r.status << "\n" << shown(r);
 		ASSERT_TRUE(sums_up(r)) << again;
-		ASSERT_TRUE(blames_only_what_differs(r)) << again;
+		ASSERT_TRUE(blames_only_what_differs(r, entries(r.kernel), r.laid)) << again;
 	}
 }
 

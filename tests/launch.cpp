@@ -167,6 +167,28 @@ bool emulated()
 	return !emulator().empty();
 }
 
+static unsigned long long from_environment(const char *name, unsigned long long fallback)
+{
+	const char *const v = getenv(name);
+	return v != nullptr && *v != '\0' ? strtoull(v, nullptr, 0) : fallback;
+}
+
+std::uint64_t campaign_seed()
+{
+	return from_environment("PRINT_AUXV_CAMPAIGN_SEED", 1);
+}
+
+// Under an emulator each run costs a translation of its own: fewer there.
+unsigned campaign_runs()
+{
+	return static_cast<unsigned>(from_environment("PRINT_AUXV_CAMPAIGN_RUNS", emulated() ? 6 : 40));
+}
+
+std::string campaign_case(unsigned run)
+{
+	return "PRINT_AUXV_CAMPAIGN_SEED=" + std::to_string(campaign_seed()) + ", case " + std::to_string(run);
+}
+
 bool via_qemu()
 {
 	// The build decides, where it registers the suite's runs.
@@ -482,7 +504,7 @@ Outcome run(const Launch &launch)
 {
 	std::string path;
 	std::vector<std::string> argv = command(launch, path);
-	if (launch.lay && path != (launch.program.empty() ? executable() : launch.program))
+	if (launch.lay && (!launch.wrapper.empty() || emulated()))
 		throw std::runtime_error("a vector can be laid at the exec only of a program run directly");
 	Wires wires = wire(launch.wiring);
 	std::vector<std::string> env = environment(launch);

@@ -38,6 +38,11 @@ bool preloadable();
 
 // A setting from the environment, or the build's own when it is unset or empty.
 std::string setting(const char *name, const char *fallback);
+// The campaigns' seed and number of cases (PRINT_AUXV_CAMPAIGN_SEED and
+// PRINT_AUXV_CAMPAIGN_RUNS), and what a failure says to lay its case again.
+std::uint64_t campaign_seed();
+unsigned campaign_runs();
+std::string campaign_case(unsigned run);
 // Throws std::runtime_error naming `what` and errno's text.
 [[noreturn]] void fail(const std::string &what);
 

@@ -52,6 +52,27 @@ std::string shown(const Report &r)
 	                                     << "\"\n" << shown(r);
 }
 
+::testing::AssertionResult blames_only_what_differs(const Report &r, const Words &kernel, const Words &laid)
+{
+	const Words want = to_first_end(laid);
+	size_t listed = 0;
+	while (2 * listed + 1 < want.size() && want[2 * listed] != 0)
+		listed++;
+	if (r.rows.size() < listed)
+		return ::testing::AssertionFailure() << "fewer lines than entries\n" << shown(r);
+	for (size_t i = 0; i < listed; i++) {
+		bool handed = false, repeated = false;
+		for (size_t j = 0; j + 1 < kernel.size(); j += 2)
+			handed |= kernel[j] == want[2 * i] && kernel[j + 1] == want[2 * i + 1];
+		for (size_t j = 0; j < listed; j++)
+			repeated |= j != i && want[2 * j] == want[2 * i];
+		if (handed && !repeated && r.rows[i].mark == '!')
+			return ::testing::AssertionFailure()
+			       << "the kernel handed " << want[2 * i] << " " << want[2 * i + 1] << "\n" << shown(r);
+	}
+	return ::testing::AssertionSuccess();
+}
+
 static const std::vector<std::string> &names_handed()
 {
 	static const std::vector<std::string> names = [] {

@@ -30,6 +30,10 @@ Report check(Launch launch);
 std::string shown(const Report &r);
 // Each line counted once in the closing line, by its mark.
 ::testing::AssertionResult sums_up(const Report &r);
+// Every '!' is true: no entry of the laid vector, to its first end entry,
+// that the kernel handed as it is, and that is its type's only one there,
+// is called wrong.
+::testing::AssertionResult blames_only_what_differs(const Report &r, const Words &kernel, const Words &laid);
 // Whether a plain run of auxv-check here is handed that entry.
 bool handed(const std::string &name);
 // The first line of that entry, or null.
